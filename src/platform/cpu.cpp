@@ -1,0 +1,141 @@
+#include "platform/cpu.h"
+
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/clock.h"
+#include "platform/cost_table.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t kIF = 0x0200;
+constexpr uint32_t kAlignmentCheck = 0x40000;
+constexpr uint16_t kProgramCodeSeg = 0x0800;
+
+struct CpuState {
+  CpuClass cls = CpuClass::k80486;
+  uint32_t flags = 0x0002 | kIF;
+  int handler_depth = 0;
+  std::unordered_map<uint32_t, NativeCode> code;  // by seg << 16 | off
+  std::map<NativeCode, FarPtr> program_code;
+  uint16_t next_program_off = 0x0010;
+};
+
+CpuState& C() {
+  static CpuState c;
+  return c;
+}
+
+uint32_t Key(FarPtr p) { return uint32_t(p.seg) << 16 | p.off; }
+
+Time ServiceCost(uint8_t n) {
+  switch (n) {
+    case 0x10: return cost::kBiosVideoCall;
+    case 0x21: return cost::kDosCall;
+    case 0x67: return cost::kEmsCall;
+    default: return cost::kBiosCall;
+  }
+}
+
+// Runs code with the flags saved and the interrupt flag clear, as INT and PUSHF/CALL do.
+void RunAsInterrupt(FarPtr at, Regs& r) {
+  NativeCode fn = CodeAt(at);
+  if (!fn) return;
+  uint32_t saved = C().flags;
+  C().flags &= ~kIF;
+  fn(r);
+  C().flags = (C().flags & ~kIF) | (saved & kIF);
+}
+
+}  // namespace
+
+void SetCpuClass(CpuClass c) { C().cls = c; }
+CpuClass GetCpuClass() { return C().cls; }
+
+uint32_t ReadFlags() { return C().flags; }
+
+void WriteFlags(uint32_t value) {
+  uint32_t v = (value & 0x0003FFD7) | 0x0002;  // the defined bits of a real-mode EFLAGS
+  switch (C().cls) {
+    case CpuClass::k8086:
+    case CpuClass::k8088: v = (v & 0x0FFF) | 0xF000; break;  // bits 12-15 wired to 1
+    case CpuClass::k80286: v &= 0x0FFF; break;                // bits 12-15 held at 0 in real mode
+    case CpuClass::k80386: v &= 0x7FFF; break;                // no alignment-check bit
+    case CpuClass::k80486: v = (v & 0x7FFF) | (value & kAlignmentCheck); break;
+  }
+  C().flags = v;
+}
+
+int PrefetchQueueBytes() { return C().cls == CpuClass::k8086 ? 6 : 4; }
+
+bool InterruptsEnabled() { return C().flags & kIF; }
+void DisableInterrupts() { C().flags &= ~kIF; }
+void EnableInterrupts() { C().flags |= kIF; }
+bool InHandler() { return C().handler_depth > 0; }
+
+void PlaceCode(FarPtr at, NativeCode fn) { C().code[Key(at)] = fn; }
+
+FarPtr CodeAddress(NativeCode fn) {
+  auto& c = C();
+  auto it = c.program_code.find(fn);
+  if (it != c.program_code.end()) return it->second;
+  FarPtr at{c.next_program_off, kProgramCodeSeg};
+  c.next_program_off = uint16_t(c.next_program_off + 0x10);
+  c.program_code.emplace(fn, at);
+  PlaceCode(at, fn);
+  return at;
+}
+
+NativeCode CodeAt(FarPtr at) {
+  auto it = C().code.find(Key(at));
+  return it == C().code.end() ? nullptr : it->second;
+}
+
+void ClearCode() {
+  C().code.clear();
+  C().program_code.clear();
+  C().next_program_off = 0x0010;
+}
+
+FarPtr GetVector(uint8_t n) { return At<FarPtr>(FarPtr{uint16_t(n * 4), 0}); }
+void SetVector(uint8_t n, FarPtr handler) { At<FarPtr>(FarPtr{uint16_t(n * 4), 0}) = handler; }
+
+void Intr(uint8_t n, Regs& r) {
+  Spend(ServiceCost(n));
+  RunAsInterrupt(GetVector(n), r);
+}
+
+void CallAsInterrupt(FarPtr handler) {
+  Regs r;
+  RunAsInterrupt(handler, r);
+}
+
+void CallAsInterrupt(FarPtr handler, Regs& r) { RunAsInterrupt(handler, r); }
+
+void DeliverHardwareInterrupt(uint8_t vector) {
+  Regs r;
+  ++C().handler_depth;
+  RunAsInterrupt(GetVector(vector), r);
+  --C().handler_depth;
+}
+
+FarPtr SourceAddress(const char* file, unsigned line) {
+  std::string_view path(file);
+  auto slash = path.find_last_of("/\\");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  uint32_t h = 2166136261u;
+  for (char ch : path) h = (h ^ uint8_t(ch)) * 16777619u;
+  return FarPtr{uint16_t(line), uint16_t(0x1000 + (h % 0x7000))};
+}
+
+void ResetCpu() {
+  auto& c = C();
+  c.flags = 0x0002 | kIF;
+  c.handler_depth = 0;
+  WriteFlags(c.flags);
+}
+
+}  // namespace pc

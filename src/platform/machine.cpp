@@ -1,0 +1,89 @@
+#include "platform/machine.h"
+
+#include <memory>
+
+#include "platform/bios.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/ems_driver.h"
+#include "platform/gf1.h"
+#include "platform/heap.h"
+#include "platform/keyboard_controller.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/ports.h"
+#include "platform/runtime.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+namespace {
+
+struct CoreDevices {
+  std::unique_ptr<Pic> pic;
+  std::unique_ptr<Pit> pit;
+  std::unique_ptr<KeyboardController> keyboard;
+};
+
+CoreDevices& Core() {
+  static CoreDevices core;
+  return core;
+}
+
+MachineSettings& CurrentSettings() {
+  static MachineSettings s;
+  return s;
+}
+
+uint16_t g_static_used = 0;
+
+}  // namespace
+
+Pic& ThePic() { return *Core().pic; }
+Pit& ThePit() { return *Core().pit; }
+KeyboardController& TheKeyboardController() { return *Core().keyboard; }
+
+const MachineSettings& Settings() { return CurrentSettings(); }
+
+FarPtr StaticData(uint16_t size) {
+  FarPtr p{g_static_used, kProgramDataSeg};
+  g_static_used = uint16_t(g_static_used + ((size + 15u) & ~15u));
+  if (g_static_used > kProgramDataSize) RunError(203);
+  return p;
+}
+
+void Boot(const MachineSettings& settings) {
+  CurrentSettings() = settings;
+  MachineSettings& s = CurrentSettings();
+  if (s.heap_kb > kMaxHeapKb) s.heap_kb = kMaxHeapKb;
+
+  DetachAllDevices();
+  ResetClock();
+  ClearMemory();
+  ClearCode();
+  SetCpuClass(s.cpu);
+  ResetCpu();
+  ExitProc = nullptr;
+  ExitCode = 0;
+  ErrorAddr = kNull;
+  g_static_used = 0;
+
+  auto& core = Core();
+  core.pic = std::make_unique<Pic>();
+  core.pit = std::make_unique<Pit>();
+  core.keyboard = std::make_unique<KeyboardController>();
+  AttachDevice(core.pic.get());
+  AttachDevice(core.pit.get());
+  AttachDevice(core.keyboard.get());
+
+  InstallBios(s);
+  InstallVga(s);
+  InstallDos(s);
+  InstallEms(s);
+  InstallGf1(s);
+
+  uint32_t heap_size = uint32_t(s.heap_kb) * 1024;
+  HeapInit(kHeapTopLinear - heap_size, heap_size);
+}
+
+}  // namespace pc

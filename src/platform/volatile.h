@@ -1,0 +1,42 @@
+// A variable shared between an interrupt handler and the foreground. Its foreground loads
+// and stores are moments at which an interrupt can arrive, as any instruction can on a
+// real PC; inside a handler it is a plain load and store.
+#pragma once
+
+#include "platform/clock.h"
+
+namespace pc {
+
+void VolatileAccess();
+
+template <class T>
+class Volatile {
+ public:
+  constexpr Volatile() = default;
+  constexpr Volatile(T v) : value_(v) {}
+  Volatile(const Volatile&) = delete;
+
+  operator T() const {
+    VolatileAccess();
+    return value_;
+  }
+  Volatile& operator=(T v) {
+    VolatileAccess();
+    value_ = v;
+    return *this;
+  }
+  Volatile& operator=(const Volatile& other) { return *this = T(other); }
+  Volatile& operator+=(T v) { return *this = T(*this + v); }
+  Volatile& operator-=(T v) { return *this = T(*this - v); }
+  Volatile& operator++() { return *this += T(1); }
+  Volatile& operator--() { return *this -= T(1); }
+
+  // No interrupt window: for tests and start routines that set program-start values.
+  T Peek() const { return value_; }
+  void Set(T v) { value_ = v; }
+
+ private:
+  T value_{};
+};
+
+}  // namespace pc

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/heap.h"
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/ports.h"
+#include "platform/runtime.h"
+#include "platform/volatile.h"
+
+namespace pc {
+namespace {
+
+class Core : public ::testing::Test {
+ protected:
+  void SetUp() override { Boot(MachineSettings{}); }
+};
+
+TEST_F(Core, HeapRoundsMergesAndReports) {
+  uint32_t start = MemAvail();
+  EXPECT_EQ(start, 620u * 1024);
+  FarPtr a = GetMem(3);
+  FarPtr b = GetMem(100);
+  FarPtr c = GetMem(8);
+  EXPECT_EQ(MemAvail(), start - 8 - 104 - 8);
+  FreeMem(b, 100);
+  EXPECT_EQ(MaxAvail(), start - 8 - 104 - 8);  // the tail is the largest block
+  FreeMem(a, 3);
+  FreeMem(c, 8);
+  EXPECT_EQ(MemAvail(), start);
+  EXPECT_EQ(MaxAvail(), start);  // all merged into one block again
+  EXPECT_TRUE(TryGetMem(start + 1).IsNull());
+}
+
+void FillHeap() { GetMem(MemAvail() + 8); }
+
+TEST_F(Core, HeapOverflowIsRunTimeError203) {
+  EXPECT_EQ(RunProgram(FillHeap), 203);
+  EXPECT_FALSE(ErrorAddr.IsNull());
+}
+
+std::vector<int> g_order;
+ExitProcedure g_saved_a, g_saved_b;
+void ExitA() {
+  ExitProc = g_saved_a;
+  g_order.push_back(1);
+}
+void ExitB() {
+  ExitProc = g_saved_b;
+  g_order.push_back(2);
+  Halt(7);  // a Halt inside an exit procedure continues the chain with its code
+}
+void ChainTwoAndEnd() {
+  g_saved_a = ExitProc;
+  ExitProc = ExitA;
+  g_saved_b = ExitProc;
+  ExitProc = ExitB;
+  Halt(3);
+}
+
+TEST_F(Core, ExitChainRunsLastChainedFirst) {
+  g_order.clear();
+  EXPECT_EQ(RunProgram(ChainTwoAndEnd), 7);
+  EXPECT_EQ(g_order, (std::vector<int>{2, 1}));
+}
+
+int g_ticks = 0;
+void CountTick(Regs&) {
+  ++g_ticks;
+  OutB(0x20, 0x20);
+}
+
+TEST_F(Core, TimerInterruptsArriveAtTheDivisorRate) {
+  g_ticks = 0;
+  SetVector(0x08, CodeAddress(CountTick));
+  OutB(0x43, 0x36);
+  OutB(0x40, 0xA7);
+  OutB(0x40, 0x04);  // 1191
+  Time start = Now();
+  WaitUntil(start + Seconds(1));
+  EXPECT_NEAR(g_ticks, 1002, 1);
+  EXPECT_EQ(ThePit().Divisor(), 1191u);
+}
+
+Volatile<int> g_flag;
+void SetFlag(Regs&) {
+  g_flag = 42;
+  OutB(0x20, 0x20);
+}
+
+TEST_F(Core, ADueInterruptIsTakenBeforeTheLoadThatFindsIt) {
+  g_flag.Set(0);
+  SetVector(0x09, CodeAddress(SetFlag));
+  ThePic().Out8(0x21, 0xB8);
+  ScheduleAt(Now() + Micros(10), [] { TheKeyboardController().Feed(0x1E); });
+  int loads = 0;
+  while (g_flag == 0) ++loads;  // the loop ends only because the load is a window
+  EXPECT_GT(loads, 100);
+  EXPECT_EQ(g_flag.Peek(), 42);
+}
+
+int g_slave_hits = 0;
+void Irq11(Regs&) {
+  ++g_slave_hits;
+  OutB(0xA0, 0x20);
+  OutB(0x20, 0x20);
+}
+
+TEST_F(Core, SlaveLinesNeedBothMasksOpenAndBlockUntilAcknowledged) {
+  g_slave_hits = 0;
+  SetVector(0x73, CodeAddress(Irq11));
+  ThePic().Raise(11);
+  Poll();
+  EXPECT_EQ(g_slave_hits, 0);  // masked at A1h
+  OutB(0xA1, 0xF7);
+  Poll();
+  EXPECT_EQ(g_slave_hits, 1);
+  EXPECT_EQ(ThePic().InService(), 0);
+}
+
+TEST_F(Core, UnacknowledgedHandlerBlocksItsLine) {
+  int hits = 0;
+  static int* counter;
+  counter = &hits;
+  SetVector(0x08, CodeAddress([](Regs&) { ++*counter; }));
+  WaitUntil(Now() + Seconds(0.5));
+  EXPECT_EQ(hits, 1);
+}
+
+TEST_F(Core, FlagsModelTellsProcessorClasses) {
+  struct Case {
+    CpuClass cls;
+    bool high_nibble_stuck_on, iopl_settable, ac_settable;
+  } cases[] = {
+      {CpuClass::k8086, true, false, false},
+      {CpuClass::k80286, false, false, false},
+      {CpuClass::k80386, false, true, false},
+      {CpuClass::k80486, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SetCpuClass(c.cls);
+    WriteFlags(ReadFlags() & 0x0FFF);
+    EXPECT_EQ((ReadFlags() & 0xF000) == 0xF000, c.high_nibble_stuck_on);
+    WriteFlags(ReadFlags() | 0x7000);
+    EXPECT_EQ((ReadFlags() & 0x7000) != 0 && !c.high_nibble_stuck_on, c.iopl_settable);
+    WriteFlags(ReadFlags() | 0x40000);
+    EXPECT_EQ((ReadFlags() & 0x40000) != 0, c.ac_settable);
+  }
+}
+
+int g_break_loops;
+Volatile<int> g_never;
+void LoopUntilBreak() {
+  RequestUserBreak();
+  g_break_loops = 0;
+  while (g_never == 0) ++g_break_loops;
+}
+
+TEST_F(Core, UserBreakEndsTheProgramAt255) {
+  EXPECT_EQ(RunProgram(LoopUntilBreak), 255);
+  EXPECT_EQ(g_break_loops, 0);
+}
+
+}  // namespace
+}  // namespace pc

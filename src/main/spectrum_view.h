@@ -8,6 +8,8 @@ extern uint8_t NoteLevel[8][61];
 extern int16_t PeakLevel[61];
 
 void InitSpectrumView();  // program-start values; part of the main module's start
+// Enter's set-up of the view, which always follows the oscilloscope view.
+void SetUpSpectrumView();
 void DrawSpectrum();
 void ClearSpectrum();
 void DrawPeakBar(uint16_t X, uint16_t Y, int8_t H, int8_t Max, uint8_t Colour);

@@ -15,7 +15,8 @@ extern pc::Volatile<uint16_t> CurPattern;
 extern pc::Volatile<uint16_t> OrderPos;
 extern pc::Volatile<uint8_t> ScopeCapture;
 
-struct __attribute__((packed)) ChannelStateRecord {
+// Every field is a byte, so the record has no padding.
+struct ChannelStateRecord {
   pc::Volatile<uint8_t> On;
   uint8_t Reserved;
   pc::Volatile<uint8_t> Level;  // 0..128

@@ -1,0 +1,63 @@
+#include "platform/console.h"
+
+#include <string>
+
+#include "platform/bios_data.h"
+#include "platform/bios_text.h"
+#include "platform/clock.h"
+#include "platform/cost_table.h"
+
+namespace pc::con {
+
+uint8_t TextAttr = 0x07;
+
+namespace {
+
+// The cursor moves to the next row's start; past the last row the screen scrolls up.
+void NewLine(uint8_t& col, uint8_t& row) {
+  col = 0;
+  if (row < kLastRow) {
+    ++row;
+  } else {
+    ScrollWindow(true, 1, 0x07, 0, 0, kLastRow, kLastCol);
+  }
+}
+
+}  // namespace
+
+void GotoXY(int col, int row) {
+  Spend(cost::kConsoleChar);
+  if (col < 1 || col > kLastCol + 1 || row < 1 || row > kLastRow + 1) return;
+  bda::SetCursor(uint8_t(col - 1), uint8_t(row - 1));
+}
+
+int WhereX() { return bda::CursorCol() + 1; }
+
+int WhereY() { return bda::CursorRow() + 1; }
+
+void Write(std::string_view s) {
+  uint8_t col = bda::CursorCol(), row = bda::CursorRow();
+  for (char ch : s) {
+    Spend(cost::kConsoleChar);
+    PokeW(TextCell(col, row), uint16_t(TextAttr << 8 | uint8_t(ch)));
+    if (++col > kLastCol) NewLine(col, row);
+    bda::SetCursor(col, row);
+  }
+}
+
+void Write(int32_t value, int width) {
+  std::string digits = std::to_string(value);
+  if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), ' ');
+  Write(digits);
+}
+
+void WriteLn(std::string_view s) {
+  Write(s);
+  uint8_t col = bda::CursorCol(), row = bda::CursorRow();
+  NewLine(col, row);
+  bda::SetCursor(col, row);
+}
+
+void ResetConsole() { TextAttr = 0x07; }
+
+}  // namespace pc::con

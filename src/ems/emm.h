@@ -20,6 +20,12 @@ extern uint16_t MappedBank;
 extern uint16_t Handle;
 
 void EMMInit();  // the module's start routine
+bool EMMDetect();
+void EMMGetVersion();
+void EMMGetPageFrame();
+void EMMGetPageCounts(uint16_t& Unallocated, uint16_t& Total);
+void EMMAllocPages(uint16_t Pages);
+void EMMFreePages(uint16_t Handle);
 void EMMMapBank(uint16_t Bank);
 void EMMHeapCreate(uint16_t Wanted, uint16_t Minimum);
 void EMMAlloc(EMSBlock& Block);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/cpu.h"
 #include "platform/volatile.h"
 
 constexpr uint16_t TimerMultiplier = 55;
@@ -12,3 +13,4 @@ extern pc::Volatile<uint8_t> FrameDue2;
 void GraphicsStart();  // the module's start routine
 void SetFrameRate(uint16_t Rate);
 void SetFrameRate2(uint16_t Rate);
+void FrameTimerHandler(pc::Regs&);  // INT 08h

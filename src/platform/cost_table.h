@@ -14,5 +14,6 @@ constexpr Time kDosCall = Micros(20);
 constexpr Time kDosByte = Micros(0.05);  // per byte moved by a DOS read
 constexpr Time kEmsCall = Micros(10);
 constexpr Time kConsoleChar = Micros(1);
+constexpr Time kPollPass = Micros(0.18);  // one pass of a test, short jump and count loop
 
 }  // namespace pc::cost

@@ -1,0 +1,9 @@
+// The program's own directory and the current directory at start-up.
+#pragma once
+
+#include "platform/pstring.h"
+
+extern pc::PString<67> ProgramDir;
+extern pc::PString<67> StartDir;
+
+void SaveDirectories();

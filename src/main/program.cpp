@@ -1,0 +1,54 @@
+#include "main/program.h"
+
+#include "ems/emm.h"
+#include "graphics/frame_limiter.h"
+#include "graphics/vga_mode.h"
+#include "input/timer_services.h"
+#include "main/cpu_type.h"
+#include "main/directories.h"
+#include "main/fatal_report.h"
+#include "main/mouse.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "ultrasound/gf1_registers.h"
+#include "ultrasound/gus_heap.h"
+#include "util/console_out.h"
+#include "util/util_start.h"
+
+namespace {
+
+constexpr uint8_t RefusalAttr = 0xF7;
+
+[[noreturn]] void Refuse(const char* Line1, const char* Line2) {
+  ConWriteLn(Line1, RefusalAttr);
+  ConWriteLn(Line2, RefusalAttr);
+  pc::Halt(0);
+}
+
+void MainBody() {
+  InstallMainExitProc();
+  if (!VGAPresent())
+    Refuse("QVMOD requires a VGA compatible graphics adapter to execute.", "to execute.  Program aborted.");
+  if (GetCPUType() < 3) Refuse("QVMOD requires an 80386 or better CPU in order to execute.", "Execution aborted.");
+  if (GUSBase == 0) Refuse("QVMOD requires an UltraSound or UltraSound MAX to execute.", "Execution aborted.");
+  SaveDirectories();
+  ClearTextScreen();
+  pc::Halt(0);
+}
+
+}  // namespace
+
+void QvmodProgram() {
+  ProgramDir = "";
+  StartDir = "";
+  pc::con::ResetConsole();
+  // An error while the modules start would otherwise end the program without its report.
+  InstallStartupGuard();
+  UtilStart();
+  IODelay();
+  MouseStart();
+  EMMInit();
+  GraphicsStart();
+  GusHeapStart();
+  MainBody();
+}

@@ -10,15 +10,13 @@
 
 namespace host {
 
-constexpr int kTextColumns = 80;
-constexpr int kTextRows = 25;
-
 // What the host needs that is not on the command line.
 struct RunContext {
   std::string program_dir;  // host folder shown as drive Q: (holds QVMOD.QVL)
   std::string host_cwd;     // start directory on the host; empty: the process's own
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment
   bool watchdog = false;    // end the process when the clock stands still for 5 s
+  void (*program)() = nullptr;  // the program body; null: qvmod itself
 };
 
 struct RunResult {
@@ -27,7 +25,7 @@ struct RunResult {
   // as UTF-8.
   std::vector<std::string> screen_rows;
   // The final text screen as it is in memory: character in the low byte, attribute high.
-  std::vector<uint16_t> cells;  // kTextColumns * kTextRows
+  std::vector<uint16_t> cells;  // 80 x 25
   std::string stdout_text;      // what the process prints on standard output
   std::string stderr_text;      // what the process prints on standard error
 };

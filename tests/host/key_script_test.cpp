@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "host/key_script.h"
+
+namespace host {
+namespace {
+
+using Events = std::vector<KeyEvent>;
+
+pc::Time S(double s) { return pc::Seconds(s); }
+
+struct ScriptCase {
+  const char* script;
+  Events events;
+};
+
+class KeyScriptParses : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(KeyScriptParses, ToScanBytesAtTheirTimes) {
+  Events events;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(GetParam().script, events, error)) << error;
+  EXPECT_EQ(events, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, KeyScriptParses,
+    ::testing::Values(
+        // A tap is a press and a release 40 ms later.
+        ScriptCase{"1.5:Enter", {{S(1.5), 0x1C}, {S(1.54), 0x9C}}},
+        // Grey keys carry the E0h prefix on the make and on the break.
+        ScriptCase{"4:+Down 4.6:-Down",
+                   {{S(4), 0xE0}, {S(4), 0x50}, {S(4.6), 0xE0}, {S(4.6), 0xD0}}},
+        ScriptCase{"0:PgUp", {{0, 0xE0}, {0, 0x49}, {S(0.04), 0xE0}, {S(0.04), 0xC9}}},
+        // The keypad's plus and minus are not grey.
+        ScriptCase{"2:KpPlus 3:-KpMinus", {{S(2), 0x4E}, {S(2.04), 0xCE}, {S(3), 0xCA}}},
+        // A chord: modifier make, key make, key break, modifier break.
+        ScriptCase{"9:Alt+X", {{S(9), 0x38}, {S(9), 0x2D}, {S(9.04), 0xAD}, {S(9.04), 0xB8}}},
+        ScriptCase{"1:+Shift+A", {{S(1), 0x2A}, {S(1), 0x1E}}},
+        ScriptCase{"1:-Ctrl+Del", {{S(1), 0xE0}, {S(1), 0xD3}, {S(1), 0x9D}}},
+        ScriptCase{"1:F12 2:0 3:Esc", {{S(1), 0x58}, {S(1.04), 0xD8}, {S(2), 0x0B}, {S(2.04), 0x8B},
+                                       {S(3), 0x01}, {S(3.04), 0x81}}},
+        // Written out of order, the events still come in time order; blanks of any width.
+        ScriptCase{"  3:+A \t 1:+B\n", {{S(1), 0x30}, {S(3), 0x1E}}},
+        ScriptCase{"", {}}));
+
+class KeyScriptRefuses : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeyScriptRefuses, WithOneLineNamingTheWord) {
+  Events events{{1, 2}};
+  std::string error;
+  EXPECT_FALSE(ParseKeyScript(std::string("1:A ") + GetParam(), events, error));
+  EXPECT_NE(error.find(GetParam()), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_EQ(events, (Events{{1, 2}}));  // left as it was
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, KeyScriptRefuses,
+                         ::testing::Values("Enter", "x:Enter", "-1:Enter", "1e3:Enter", "1..2:A",
+                                           ".:A", "1:", "1:+", "1:-", "1:Foo", "1:enter", "1:Alt+",
+                                           "1:X+Alt", "1:Alt++X", "1:Alt"));
+
+}  // namespace
+}  // namespace host

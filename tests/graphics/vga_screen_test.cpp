@@ -9,7 +9,9 @@
 #include "graphics/vga_mode.h"
 #include "platform/cpu.h"
 #include "platform/heap.h"
+#include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -156,6 +158,23 @@ TEST_F(VgaScreen, ModeSwitchesHappenOnlyOnAChange) {
   SetTextMode();
   SetTextMode();
   EXPECT_EQ(g_mode_switches, 2);
+}
+
+TEST_F(VgaScreen, SetPaletteLoadsTheDacOneScanLinePerColour) {
+  for (int i = 0; i < 256; ++i) {
+    for (int k = 0; k < 3; ++k) ActivePalette.Colours[i][k] = uint8_t((i + 21 * k) % 64);
+  }
+  std::memset(ActivePalette.Extra, 0x3F, sizeof(ActivePalette.Extra));
+  pc::Time start = pc::Now();
+  SetPalette();
+  double lines = pc::ToSeconds(pc::Now() - start) * pc::kLineHz;
+  for (int i = 0; i < 256; ++i) {
+    const pc::DacEntry& e = pc::TheVga().Dac()[i];
+    ASSERT_EQ(e, (pc::DacEntry{uint8_t(i % 64), uint8_t((i + 21) % 64), uint8_t((i + 42) % 64)})) << i;
+  }
+  // Each blue waits for the next blanking; the vertical blank takes a few lines at once.
+  EXPECT_GT(lines, 200);
+  EXPECT_LT(lines, 300);
 }
 
 TEST_F(VgaScreen, CopyPictureAndShowVirtualScreenMoveWholeSurfaces) {

@@ -1,0 +1,20 @@
+#include "player/player_control.h"
+
+#include "player/player_state.h"
+#include "player/sequencer.h"
+#include "song/mod_record.h"
+#include "ultrasound/gf1_registers.h"
+
+void StartPlaying() {
+  ResetSong();
+  Playing = 1;
+}
+
+void StopPlaying() {
+  Playing = 0;
+  const uint8_t Channels = Mod().Channels;
+  for (uint8_t v = 0; v < Channels; ++v) {
+    GUS_SelectVoice(v);
+    GUS_StopVoice();
+  }
+}

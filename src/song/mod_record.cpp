@@ -1,0 +1,39 @@
+#include "song/mod_record.h"
+
+#include "platform/heap.h"
+
+pc::FarPtr CurrentMod{};
+uint8_t ChannelCount = 0;
+
+PatternCell GetCell(uint16_t Pattern, uint16_t Row, uint8_t Channel) {
+  PatternCell Cell{};
+  if (Pattern >= 128 || Row >= PatternRows) return Cell;
+  const pc::FarPtr P = Mod().Patterns[Pattern];
+  if (P.IsNull()) return Cell;
+  return pc::At<PatternCell>(P + uint32_t(Row * RowBytes + Channel * sizeof(PatternCell)));
+}
+
+void CreateMod(pc::FarPtr& P) {
+  P = pc::GetMem(sizeof(ModRecord));
+  ModRecord& M = pc::At<ModRecord>(P);
+  M.ModName.len = 0;
+  for (pc::FarPtr& Pat : M.Patterns) Pat = pc::kNull;
+  M.NumPats = 0;
+  for (InstrRecord& I : M.Instruments) I.Block = GUSBlock{};
+}
+
+void DisposeMod(pc::FarPtr& P) {
+  if (P.IsNull()) return;
+  ModRecord& M = pc::At<ModRecord>(P);
+  for (int k = 0; k < M.NumPats && k < 128; ++k) {
+    if (!M.Patterns[k].IsNull()) {
+      pc::FreeMem(M.Patterns[k], PatternBytes);
+      M.Patterns[k] = pc::kNull;
+    }
+  }
+  for (InstrRecord& I : M.Instruments) {
+    if (I.Block.Size != 0) GUS_Free(I.Block);
+  }
+  pc::FreeMem(P, sizeof(ModRecord));
+  P = pc::kNull;
+}

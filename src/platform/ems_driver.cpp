@@ -100,18 +100,12 @@ uint8_t Free(uint16_t h) {
 }
 
 uint8_t MapMultiple(Regs& r) {
-  if (r.al > 0x01) return kBadSubfunction;
+  if (r.al != 0x00) return kBadSubfunction;  // only pairs of logical and physical page numbers
   const uint8_t* pairs = Ptr(FarPtr{r.si, r.ds});
   for (uint16_t i = 0; i < r.cx; ++i) {
-    uint16_t logical, where;
+    uint16_t logical, physical;
     std::memcpy(&logical, pairs + 4 * i, 2);
-    std::memcpy(&where, pairs + 4 * i + 2, 2);
-    // AL = 1 names the physical page by its segment.
-    uint16_t physical = where;
-    if (r.al == 0x01) {
-      uint16_t rel = uint16_t(where - kEmsFrameSeg);
-      physical = (rel % (kEmsPageBytes >> 4)) == 0 ? uint16_t(rel / (kEmsPageBytes >> 4)) : kEmsPhysicalPages;
-    }
+    std::memcpy(&physical, pairs + 4 * i + 2, 2);
     if (uint8_t status = Map(r.dx, logical, physical)) return status;
   }
   return kOk;

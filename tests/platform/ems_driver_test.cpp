@@ -114,7 +114,7 @@ TEST_F(EmsDriver, ErrorsCarryTheirStatus) {
       {"map at physical page 4", 0x4404, 0, handle, 0x8B},
       {"free a bad handle", 0x4500, 0, 77, 0x83},
       {"undefined function", 0x6100, 0, 0, 0x84},
-      {"map multiple subfunction 2", 0x5002, 0, handle, 0x8F},
+      {"map multiple by segments", 0x5001, 0, handle, 0x8F},
   };
   for (const Case& c : cases) EXPECT_EQ(Ems(c.ax, c.bx, c.dx).ah, c.status) << c.what;
   EXPECT_EQ(Ems(0x4200).bx, 508);  // no failed call took pages

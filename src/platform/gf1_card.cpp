@@ -1,0 +1,257 @@
+#include "platform/gf1.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/gf1_mixer.h"
+#include "platform/pic.h"
+
+namespace pc {
+
+namespace {
+
+constexpr size_t kBlockFrames = 1024;
+constexpr uint32_t kPositionMask = (kGf1MaxBytes << 9) - 1;
+constexpr uint16_t kIgnoredLoopBits = 0x001F;  // loop addresses keep 4 fraction bits
+
+std::unique_ptr<Gf1Card> g_card;
+
+uint16_t HighPart(uint32_t a) { return uint16_t((a >> 16) & 0x1FFF); }
+uint16_t LowPart(uint32_t a) { return uint16_t(a); }
+uint32_t WithHigh(uint32_t a, uint16_t hi) { return (a & 0xFFFF) | (uint32_t(hi & 0x1FFF) << 16); }
+uint32_t WithLow(uint32_t a, uint16_t lo) { return (a & ~0xFFFFu) | lo; }
+
+// Registers carried as words through P+104h (low byte) and P+105h (high byte).
+// Voice registers read at their number + 80h.
+uint8_t WriteNumber(uint8_t reg) { return reg >= 0x80 && reg < 0x90 ? reg & 0x7F : reg; }
+
+bool IsWordRegister(uint8_t reg) {
+  uint8_t r = WriteNumber(reg);
+  return (r >= 0x01 && r <= 0x05) || (r >= 0x09 && r <= 0x0B) || r == 0x43;
+}
+
+}  // namespace
+
+Gf1Card::Gf1Card(uint16_t base, uint8_t irq, uint16_t kb)
+    : base_(base), irq_(irq), memory_bytes_(uint32_t(kb) * 1024), memory_(kGf1MaxBytes, 0) {
+  out_.resize(kBlockFrames * 2);
+  mix_left_.resize(kBlockFrames);
+  mix_right_.resize(kBlockFrames);
+  frame_base_ = Now();
+  next_frame_time_ = frame_base_;
+}
+
+bool Gf1Card::Claims(uint16_t port) const {
+  uint16_t off = uint16_t(port - base_);
+  return off <= 0x0F || (off >= 0x100 && off <= 0x10F);
+}
+
+uint8_t Gf1Card::In8(uint16_t port) {
+  RenderToNow();
+  switch (uint16_t(port - base_)) {
+    case 0x006: {
+      uint8_t status = 0;
+      for (const Gf1Voice& v : voice_) {
+        if (v.control & 0x80) status |= 0x20;
+        if (v.ramp_control & 0x80) status |= 0x40;
+      }
+      return status;
+    }
+    case 0x102: return voice_select_;
+    case 0x103: return register_select_;
+    case 0x104:
+      return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_)) : 0xFF;
+    case 0x105:
+      return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_) >> 8)
+                                              : Register8(register_select_);
+    case 0x107: return dram_address_ < memory_bytes_ ? uint8_t(memory_[dram_address_]) : 0x00;
+    default: return 0xFF;
+  }
+}
+
+void Gf1Card::Out8(uint16_t port, uint8_t value) {
+  RenderToNow();
+  switch (uint16_t(port - base_)) {
+    case 0x000: mix_ = value; break;
+    case 0x102: voice_select_ = value & 0x1F; break;
+    case 0x103: register_select_ = value; break;
+    case 0x104:
+      if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, false, value);
+      break;
+    case 0x105:
+      if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, true, value);
+      else WriteRegister8(register_select_, value);
+      break;
+    case 0x107:
+      if (dram_address_ < memory_bytes_) memory_[dram_address_] = int8_t(value);
+      break;
+    default: break;  // timers, MIDI and the IRQ/DMA latches are not modelled
+  }
+}
+
+uint16_t Gf1Card::Register16(uint8_t reg) const {
+  const Gf1Voice& v = voice_[voice_select_];
+  switch (WriteNumber(reg)) {
+    case 0x01: return v.frequency;
+    case 0x02: return HighPart(v.start);
+    case 0x03: return LowPart(v.start);
+    case 0x04: return HighPart(v.end);
+    case 0x05: return LowPart(v.end);
+    case 0x09: return v.volume;
+    case 0x0A: return HighPart(v.position);
+    case 0x0B: return LowPart(v.position);
+    case 0x43: return uint16_t(dram_address_);
+    default: return 0;
+  }
+}
+
+void Gf1Card::WriteRegisterByte(uint8_t reg, bool high, uint8_t value) {
+  uint16_t old = Register16(reg);
+  WriteRegister16(reg, high ? uint16_t((old & 0x00FF) | (value << 8)) : uint16_t((old & 0xFF00) | value));
+}
+
+void Gf1Card::WriteRegister16(uint8_t reg, uint16_t value) {
+  Gf1Voice& v = voice_[voice_select_];
+  switch (reg) {
+    case 0x01: v.frequency = value; break;
+    case 0x02: v.start = WithHigh(v.start, value); break;
+    case 0x03: v.start = WithLow(v.start, value & ~kIgnoredLoopBits); break;
+    case 0x04: v.end = WithHigh(v.end, value); break;
+    case 0x05: v.end = WithLow(v.end, value & ~kIgnoredLoopBits); break;
+    case 0x09: v.volume = value; break;
+    case 0x0A: v.position = WithHigh(v.position, value) & kPositionMask; break;
+    case 0x0B: v.position = WithLow(v.position, value); break;
+    case 0x43: dram_address_ = (dram_address_ & 0xF0000) | value; break;
+    default: break;  // read numbers: writes there go nowhere
+  }
+}
+
+uint8_t Gf1Card::Register8(uint8_t reg) {
+  Gf1Voice& v = voice_[voice_select_];
+  switch (reg) {
+    case 0x80: return v.control;
+    case 0x86: return v.ramp_rate;
+    case 0x87: return v.ramp_start;
+    case 0x88: return v.ramp_end;
+    case 0x8C: return v.pan;
+    case 0x8D: return v.ramp_control;
+    case 0x8E: return uint8_t(0xC0 | (voices_ - 1));
+    case 0x8F: {
+      for (unsigned n = 0; n < kGf1MaxVoices; ++n) {
+        Gf1Voice& p = voice_[n];
+        bool wave = p.control & 0x80, ramp = p.ramp_control & 0x80;
+        if (!wave && !ramp) continue;
+        p.control &= 0x7F;
+        p.ramp_control &= 0x7F;
+        return uint8_t(0x20 | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40) | n);
+      }
+      irq_line_high_ = false;
+      return 0xE0;
+    }
+    case 0x41: return dma_control_;
+    case 0x44: return uint8_t(dram_address_ >> 16);
+    case 0x45: return timer_control_;
+    case 0x49: return sampling_control_;
+    case 0x4C: return reset_;
+    default: return 0xFF;
+  }
+}
+
+void Gf1Card::WriteRegister8(uint8_t reg, uint8_t value) {
+  Gf1Voice& v = voice_[voice_select_];
+  switch (reg) {
+    case 0x00:
+      // A stop request stops the voice at once; the pending flag is the chip's own.
+      v.control = uint8_t((value & 0x7F) | (v.control & 0x80));
+      if (value & 0x02) v.control |= 0x01;
+      break;
+    case 0x06: v.ramp_rate = value; break;
+    case 0x07: v.ramp_start = value; break;
+    case 0x08: v.ramp_end = value; break;
+    case 0x0C: v.pan = value & 0x0F; break;
+    case 0x0D: {
+      bool was_running = v.RampRunning();
+      v.ramp_control = uint8_t((value & 0x7F) | (v.ramp_control & 0x80));
+      if (value & 0x02) v.ramp_control |= 0x01;
+      if (!was_running && v.RampRunning()) v.ramp_frames = 0;
+      break;
+    }
+    case 0x0E: SetActiveVoices((value & 0x1F) + 1u); break;
+    case 0x41: dma_control_ = value; break;
+    case 0x44: dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t(value & 0x0F) << 16); break;
+    case 0x45: timer_control_ = value; break;
+    case 0x49: sampling_control_ = value; break;
+    case 0x4C: reset_ = value; break;
+    default: break;
+  }
+}
+
+void Gf1Card::SetActiveVoices(unsigned voices) {
+  voices = std::clamp(voices, kGf1MinVoices, kGf1MaxVoices);
+  if (voices == voices_) return;
+  voices_ = voices;
+  frame_base_ = Now();
+  frames_since_base_ = 0;
+  next_frame_time_ = frame_base_;
+}
+
+Time Gf1Card::FrameTime(uint64_t frame) const {
+  unsigned __int128 t = (unsigned __int128)frame * voices_ * kUnitsPerSecond / kGf1VoiceHz;
+  return frame_base_ + Time(t);
+}
+
+void Gf1Card::RenderToNow() {
+  Time now = Now();
+  if (now <= next_frame_time_) return;
+  // Frame n is due when its time lies before now.
+  unsigned __int128 per_frame = (unsigned __int128)voices_ * kUnitsPerSecond;
+  unsigned __int128 scaled = (unsigned __int128)(now - frame_base_) * kGf1VoiceHz;
+  uint64_t due = uint64_t((scaled + per_frame - 1) / per_frame);
+  RenderFrames(due - frames_since_base_);
+  frames_since_base_ = due;
+  next_frame_time_ = FrameTime(due);
+}
+
+void Gf1Card::RenderFrames(uint64_t count) {
+  bool running = reset_ & 0x01;
+  bool audible = running && (reset_ & 0x02) && !(mix_ & 0x02);
+  while (count > 0) {
+    size_t n = size_t(std::min<uint64_t>(count, kBlockFrames));
+    count -= n;
+    if (running) {
+      std::fill_n(mix_left_.begin(), n, 0);
+      std::fill_n(mix_right_.begin(), n, 0);
+      Gf1MixVoices(voice_, voices_, memory_.data(), mix_left_.data(), mix_right_.data(), n);
+      RaisePendingIrqs();
+    }
+    if (!sink_) continue;
+    for (size_t i = 0; i < n; ++i) {
+      out_[2 * i] = audible ? int16_t(std::clamp(mix_left_[i], -32768, 32767)) : 0;
+      out_[2 * i + 1] = audible ? int16_t(std::clamp(mix_right_[i], -32768, 32767)) : 0;
+    }
+    sink_->TakeFrames(out_.data(), n, voices_);
+  }
+}
+
+void Gf1Card::RaisePendingIrqs() {
+  if (irq_line_high_ || !(reset_ & 0x04)) return;
+  for (const Gf1Voice& v : voice_) {
+    if ((v.control & 0x80) || (v.ramp_control & 0x80)) {
+      irq_line_high_ = true;
+      ThePic().Raise(irq_);
+      return;
+    }
+  }
+}
+
+void InstallGf1(const MachineSettings& settings) {
+  g_card.reset();
+  if (!settings.gus) return;
+  uint16_t kb = uint16_t(std::clamp<unsigned>(settings.gus_kb / 256 * 256, 256, 1024));
+  g_card = std::make_unique<Gf1Card>(settings.gus_port, settings.gus_irq, kb);
+  AttachDevice(g_card.get());
+}
+
+Gf1Card* TheGf1() { return g_card.get(); }
+
+}  // namespace pc

@@ -1,0 +1,197 @@
+#include "platform/gf1_mixer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t kAddressMask = kGf1MaxBytes - 1;
+constexpr uint32_t kOneByte = 1u << 9;
+// A gain product below this adds less than half a step even at full-scale samples.
+constexpr int64_t kAudibleGain = int64_t(1) << 17;
+constexpr int kGainShift = 34;  // sample × 512, volume in 1/65536, pan in 1/32768; × 64 / 2^34
+constexpr uint64_t kNoBoundary = ~uint64_t(0);
+
+struct Tables {
+  std::array<uint32_t, 4096> volume;
+  std::array<uint32_t, 16> pan_left, pan_right;
+  Tables() {
+    for (uint32_t v = 0; v < 4096; ++v) {
+      uint32_t e = v >> 8, m = v & 0xFF;
+      volume[v] = uint32_t(std::lround(std::ldexp(1.0 + m / 256.0, int(e) - 16) * 65536.0));
+    }
+    for (int p = 0; p < 16; ++p) {
+      pan_left[p] = uint32_t(std::lround(std::sqrt((15 - p) / 15.0) * 32768.0));
+      pan_right[p] = uint32_t(std::lround(std::sqrt(p / 15.0) * 32768.0));
+    }
+  }
+};
+
+const Tables& T() {
+  static const Tables t;
+  return t;
+}
+
+bool Down(const Gf1Voice& v) { return v.control & 0x40; }
+
+// Frames the voice can play before the one after which it passes its boundary, that one
+// included; kNoBoundary when it never passes.
+uint64_t FramesToBoundary(const Gf1Voice& v, uint32_t step) {
+  bool rollover_only = !(v.control & 0x08) && (v.ramp_control & 0x04);
+  if (!Down(v)) {
+    uint64_t limit = uint64_t(v.end) + kOneByte;  // the end byte is the last one played
+    if (v.position >= limit) return rollover_only ? kNoBoundary : 1;
+    if (step == 0) return kNoBoundary;
+    return (limit - v.position + step - 1) / step;
+  }
+  if (v.position < v.start) return rollover_only ? kNoBoundary : 1;
+  if (step == 0) return kNoBoundary;
+  return (v.position - v.start) / step + 1;
+}
+
+// The voice has just passed its end (moving up) or its start (moving down).
+void PassBoundary(Gf1Voice& v, int64_t pos) {
+  int64_t start = v.start, limit = int64_t(v.end) + kOneByte;
+  if (v.control & 0x20) v.control |= 0x80;
+  if (v.control & 0x08) {
+    int64_t length = limit - start;
+    if (length <= 0) {
+      pos = start;
+    } else if (v.control & 0x10) {
+      // Bidirectional: turn round and reflect the overshoot.
+      if (!Down(v)) pos = std::max<int64_t>(start, int64_t(v.end) - (pos - limit));
+      else pos = std::min<int64_t>(v.end, start + (start - pos));
+      v.control ^= 0x40;
+    } else if (!Down(v)) {
+      pos = start + (pos - limit) % length;
+    } else {
+      pos = limit - 1 - ((start - 1 - pos) % length);
+    }
+  } else if (!(v.ramp_control & 0x04)) {
+    v.control |= 0x01;
+    pos = Down(v) ? start : int64_t(v.end);
+  }
+  v.position = uint32_t(pos) & ((kGf1MaxBytes << 9) - 1);
+}
+
+void RampStep(Gf1Voice& v) {
+  int step = v.ramp_rate & 0x3F;
+  int vol = v.volume >> 4, lo = v.ramp_start << 4, hi = v.ramp_end << 4;
+  bool down = v.ramp_control & 0x40;
+  vol += down ? -step : step;
+  bool hit = down ? vol <= lo : vol >= hi;
+  if (hit) {
+    if (v.ramp_control & 0x20) v.ramp_control |= 0x80;
+    if (!(v.ramp_control & 0x08)) {
+      vol = down ? lo : hi;
+      v.ramp_control |= 0x01;
+    } else if (v.ramp_control & 0x10) {
+      vol = down ? lo : hi;
+      v.ramp_control ^= 0x40;
+    } else {
+      vol = down ? hi : lo;
+    }
+  }
+  vol = std::clamp(vol, 0, 4095);
+  v.volume = uint16_t(vol << 4);
+}
+
+inline int32_t Scaled(int32_t s9, int64_t gain) {
+  return int32_t((int64_t(s9) * gain + (int64_t(1) << (kGainShift - 1))) >> kGainShift);
+}
+
+inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
+  uint32_t a = pos >> 9;
+  int32_t s0 = memory[a & kAddressMask], s1 = memory[(a + 1) & kAddressMask];
+  return s0 * 512 + (s1 - s0) * int32_t(pos & 511);
+}
+
+// The voice at constant volume for n frames.
+void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, size_t n) {
+  const Tables& t = T();
+  uint32_t gain = t.volume[v.volume >> 4];
+  int64_t gl = int64_t(gain) * t.pan_left[v.pan & 15];
+  int64_t gr = int64_t(gain) * t.pan_right[v.pan & 15];
+  bool audible = gl >= kAudibleGain || gr >= kAudibleGain;
+
+  if (!v.Running()) {
+    if (!audible) return;
+    int32_t s9 = Interpolated(memory, v.position);
+    int32_t l = Scaled(s9, gl), r = Scaled(s9, gr);
+    for (size_t i = 0; i < n; ++i) {
+      left[i] += l;
+      right[i] += r;
+    }
+    return;
+  }
+
+  uint32_t step = v.frequency >> 1;
+  size_t i = 0;
+  while (i < n) {
+    if (!v.Running()) {
+      MixSpan(v, memory, left + i, right + i, n - i);
+      return;
+    }
+    uint64_t to_boundary = FramesToBoundary(v, step);
+    size_t run = size_t(std::min<uint64_t>(to_boundary, n - i));
+    int64_t pos = v.position;
+    int64_t delta = Down(v) ? -int64_t(step) : int64_t(step);
+    if (audible) {
+      for (size_t k = 0; k < run; ++k) {
+        int32_t s9 = Interpolated(memory, uint32_t(pos));
+        left[i + k] += Scaled(s9, gl);
+        right[i + k] += Scaled(s9, gr);
+        pos += delta;
+      }
+    } else {
+      pos += delta * int64_t(run);
+    }
+    i += run;
+    if (run == to_boundary) {
+      PassBoundary(v, pos);
+    } else {
+      v.position = uint32_t(pos) & ((kGf1MaxBytes << 9) - 1);
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t Gf1VolumeGain(uint16_t volume) { return T().volume[volume >> 4]; }
+
+uint32_t Gf1PanGain(uint8_t pan, bool right) {
+  return right ? T().pan_right[pan & 15] : T().pan_left[pan & 15];
+}
+
+void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_t* left,
+                  int32_t* right, size_t frames) {
+  for (unsigned n = 0; n < count; ++n) {
+    Gf1Voice& v = voices[n];
+    if (!v.RampRunning()) {
+      MixSpan(v, memory, left, right, frames);
+      continue;
+    }
+    static constexpr uint32_t kRampPeriod[4] = {1, 8, 64, 512};
+    uint32_t period = kRampPeriod[v.ramp_rate >> 6];
+    size_t i = 0;
+    while (i < frames) {
+      if (!v.RampRunning()) {
+        MixSpan(v, memory, left + i, right + i, frames - i);
+        break;
+      }
+      size_t span = std::min<size_t>(period - std::min(v.ramp_frames, period - 1), frames - i);
+      MixSpan(v, memory, left + i, right + i, span);
+      i += span;
+      v.ramp_frames += uint32_t(span);
+      if (v.ramp_frames >= period) {
+        v.ramp_frames = 0;
+        RampStep(v);
+      }
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,21 @@
+// The GF1's voice engine: interpolation, looping, volume ramps, the log volume and pan.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gf1.h"
+
+namespace pc {
+
+// Gain of a volume register value, 2^(e-16) × (1 + m/256), in 1/65536.
+uint32_t Gf1VolumeGain(uint16_t volume);
+// Constant-power pan: gain of one side for pan 0..15, in 1/32768.
+uint32_t Gf1PanGain(uint8_t pan, bool right);
+
+// Adds `frames` frames of the voices into left and right (one full-scale sample at full
+// volume adds 128 × 64) and moves each voice, and its ramp, on by that many frames.
+void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_t* left,
+                  int32_t* right, size_t frames);
+
+}  // namespace pc

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/gf1.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "platform/gf1_test_card.h"
+
+namespace {
+
+using namespace gf1test;
+
+pc::MachineSettings Card(uint16_t kb, uint16_t port = 0x220) {
+  pc::MachineSettings s;
+  s.gus_kb = kb;
+  s.gus_port = port;
+  return s;
+}
+
+TEST(Gf1Card, AnswersOnlyAtItsBase) {
+  pc::Boot(Card(1024, 0x240));
+  pc::OutB(0x240 + 0x103, 0x43);
+  pc::OutW(0x240 + 0x104, 0x0000);
+  pc::OutB(0x240 + 0x107, 0xAA);
+  EXPECT_EQ(pc::InB(0x240 + 0x107), 0xAA);
+  EXPECT_EQ(Peek(0), 0xFF);  // nothing at 220h
+  EXPECT_EQ(pc::InB(0x220 + 0x105), 0xFF);
+
+  pc::MachineSettings none;
+  none.gus = false;
+  pc::Boot(none);
+  EXPECT_EQ(pc::TheGf1(), nullptr);
+  EXPECT_EQ(pc::InB(0x220 + 0x107), 0xFF);
+}
+
+TEST(Gf1Card, MemoryAboveTheInstalledSizeReadsZeroAndDropsWrites) {
+  for (uint16_t kb : {256, 512, 768, 1024}) {
+    pc::Boot(Card(kb));
+    uint32_t top = uint32_t(kb) * 1024;
+    Poke(top - 1, 0x5A);
+    Poke(top % 0x100000, 0xA5);  // wraps to 0 on a full card
+    EXPECT_EQ(Peek(top - 1), 0x5A) << kb;
+    if (kb < 1024) {
+      EXPECT_EQ(Peek(top), 0x00) << kb;
+      EXPECT_EQ(pc::TheGf1()->Memory(top), 0x00) << kb;
+    }
+  }
+}
+
+TEST(Gf1Card, AddressRegistersKeepTheirLayout) {
+  pc::Boot(Card(1024));
+  Voice(5);
+  Reg16(0x0A, 0xFFFF);  // only bits 12-0 exist
+  Reg16(0x0B, 0x8A05);
+  Reg16(0x04, 0x0246);
+  Reg16(0x05, 0x8A1F);  // loop addresses ignore bits 4-0
+  EXPECT_EQ(Read16(0x8A), 0x1FFF);
+  EXPECT_EQ(Read16(0x8B), 0x8A05);
+  EXPECT_EQ(Read16(0x84), 0x0246);
+  EXPECT_EQ(Read16(0x85), 0x8A00);
+  const pc::Gf1Voice& v = pc::TheGf1()->Voice(5);
+  EXPECT_EQ(v.end >> 9, 0x12345u);
+  EXPECT_EQ(v.position, (0x1FFFu << 16) | 0x8A05u);
+  Voice(6);
+  EXPECT_EQ(Read16(0x8A), 0x0000);  // per voice
+}
+
+TEST(Gf1Card, PowersOnSilentAndActiveVoicesAreHeldWithin14To32) {
+  pc::Boot(Card(1024));
+  pc::Gf1Card& card = *pc::TheGf1();
+  EXPECT_EQ(card.ResetRegister(), 0);
+  EXPECT_EQ(card.ActiveVoices(), 14u);
+  EXPECT_TRUE(card.MixControl() & 0x02);
+  for (unsigned v = 0; v < 32; ++v) {
+    EXPECT_FALSE(card.Voice(v).Running());
+    EXPECT_EQ(card.Voice(v).volume, 0);
+  }
+  struct { uint8_t value; unsigned voices; } cases[] = {
+      {0xC0, 14}, {0xCD, 14}, {0xD3, 20}, {0xDF, 32}, {0x1F, 32}};
+  for (auto c : cases) {
+    Reg8(0x0E, c.value);
+    EXPECT_EQ(card.ActiveVoices(), c.voices) << int(c.value);
+    EXPECT_EQ(Read8(0x8E) & 0x1F, c.voices - 1);
+  }
+}
+
+TEST(Gf1Card, RendersExactly617400OverVoicesFramesPerSecond) {
+  for (unsigned voices : {14u, 32u}) {
+    pc::Boot(Card(1024));
+    Capture cap;
+    pc::TheGf1()->SetSink(&cap);
+    RunChip(voices);
+    cap.Clear();
+    pc::Time start = pc::Now();
+    pc::WaitUntil(start + pc::Seconds(4));
+    pc::TheGf1()->RenderToNow();
+    EXPECT_NEAR(double(cap.left.size()), 4 * 617400.0 / voices, 1.0) << voices;
+    EXPECT_EQ(cap.voices.back(), voices);
+  }
+}
+
+// The wavetable interrupt reaches the card's line, and 8Fh names the voice once.
+TEST(Gf1Card, WavetableIrqIsReportedAndClearedThrough8Fh) {
+  pc::Boot(Card(1024));
+  RunChip(32);
+  Voice(3);
+  Address(0x02, 0x100);
+  Address(0x04, 0x10F);
+  Address(0x0A, 0x100);
+  Reg16(0x01, 0x0400);
+  Reg8(0x00, 0x20);  // one-shot, IRQ on its end
+  pc::WaitUntil(pc::Now() + pc::Seconds(0.01));
+  EXPECT_EQ(pc::InB(P + 6) & 0x20, 0x20);
+  EXPECT_EQ(Read8(0x8F), 0x60 | 3);
+  EXPECT_EQ(Read8(0x8F), 0xE0);
+  EXPECT_EQ(pc::InB(P + 6) & 0x20, 0);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/clock.h"
+#include "platform/gf1.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "platform/gf1_test_card.h"
+
+namespace {
+
+using namespace gf1test;
+
+constexpr double kRate32 = 617400.0 / 32;  // 19293.75 Hz
+
+class Gf1Sound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::Boot(pc::MachineSettings{});
+    pc::TheGf1()->SetSink(&cap);
+    RunChip(32);
+  }
+  void TearDown() override { pc::TheGf1()->SetSink(nullptr); }
+
+  void Upload(uint32_t at, const std::vector<int8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) Poke(at + uint32_t(i), uint8_t(bytes[i]));
+  }
+  // Voice v plays from start to end (the last byte), looping or not.
+  void Start(uint8_t v, uint32_t start, uint32_t end, uint16_t freq, bool loop,
+             uint16_t volume = 0xFFF0, uint8_t pan = 0) {
+    Voice(v);
+    Reg16(0x09, volume);
+    Reg8(0x0C, pan);
+    Address(0x02, start);
+    Address(0x04, end);
+    Address(0x0A, start);
+    Reg16(0x01, freq);
+    Reg8(0x00, loop ? 0x08 : 0x00);
+    cap.Clear();
+  }
+  void Play(double seconds) {
+    pc::WaitUntil(pc::Now() + pc::Seconds(seconds));
+    pc::TheGf1()->RenderToNow();
+  }
+
+  Capture cap;
+};
+
+std::vector<int8_t> Sine(int length, double amplitude = 100) {
+  std::vector<int8_t> s(length);
+  for (int i = 0; i < length; ++i)
+    s[i] = int8_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * (i + 0.3) / length)));
+  return s;
+}
+
+// Mean period in frames between rising zero crossings, each placed by interpolation.
+double PeriodFrames(const std::vector<int16_t>& s) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (last - first) / (crossings - 1) : 0;
+}
+
+TEST_F(Gf1Sound, LoopedSamplePlaysAtThePitchItsFrequencyControlImplies) {
+  struct Case {
+    int length;
+    uint16_t freq;
+    double hz;
+  } cases[] = {
+      {64, 0x0400, kRate32 / 64},         // the single-cycle case: one byte per frame
+      {64, 0x0200, kRate32 / 128},        // half a byte per frame
+      {64, 0x0600, kRate32 * 1.5 / 64},   // fractional positions, interpolated
+      {100, 0x0A3E, kRate32 * (0x0A3E >> 1) / 512.0 / 100},
+  };
+  for (const Case& c : cases) {
+    Upload(0x1000, Sine(c.length));
+    Start(0, 0x1000, 0x1000 + c.length - 1, c.freq, true);
+    Play(0.5);
+    double hz = kRate32 / PeriodFrames(cap.left);
+    EXPECT_NEAR(hz, c.hz, c.hz * 0.001) << c.length << " " << c.freq;
+  }
+}
+
+TEST_F(Gf1Sound, OneShotPlaysItsLastByteAndStops) {
+  std::vector<int8_t> ramp;
+  for (int i = 1; i <= 20; ++i) ramp.push_back(int8_t(i * 5));
+  Upload(0x2000, ramp);
+  Poke(0x2000 + 20, 0x7F);  // past the end: must never sound
+  Start(0, 0x2000, 0x2000 + 19, 0x0400, false);
+  Play(0.01);
+  const double k = 64 * 0.998046875;  // one sample unit at FFF0h, pan hard left
+  for (int i = 0; i < 20; ++i) EXPECT_NEAR(cap.left[i], ramp[i] * k, 1.0) << i;
+  for (size_t i = 20; i < cap.left.size(); ++i) ASSERT_NEAR(cap.left[i], 100 * k, 1.0) << i;
+  EXPECT_EQ(Read8(0x80) & 0x01, 0x01);
+  EXPECT_EQ((uint32_t(Read16(0x8A)) << 7) | (Read16(0x8B) >> 9), 0x2000u + 19);
+}
+
+TEST_F(Gf1Sound, LoopFromLToLPlus2nMinus1RepeatsEvery2nBytes) {
+  const int n = 8;
+  std::vector<int8_t> bytes;
+  for (int i = 0; i < 2 * n; ++i) bytes.push_back(int8_t(i * 7 - 50));
+  Upload(0x3000, bytes);
+  struct { uint16_t freq; size_t period; } cases[] = {{0x0400, 2 * n}, {0x0200, 4 * n}};
+  for (auto c : cases) {
+    Start(0, 0x3000, 0x3000 + 2 * n - 1, c.freq, true);
+    Play(0.05);
+    ASSERT_GT(cap.left.size(), 20 * c.period);
+    for (size_t i = 0; i + c.period < cap.left.size(); ++i)
+      ASSERT_EQ(cap.left[i], cap.left[i + c.period]) << i;
+    EXPECT_NE(cap.left[0], cap.left[c.period / 2]);
+  }
+}
+
+TEST_F(Gf1Sound, AVoiceStoppedWithBit1ReadsBackStoppedAndHoldsItsPlace) {
+  Upload(0x1000, Sine(64));
+  Start(2, 0x1000, 0x1000 + 63, 0x0400, true);
+  Play(0.001);
+  Reg8(0x00, 0x02 | 0x08);
+  EXPECT_EQ(Read8(0x80) & 0x03, 0x03);
+  uint16_t low = Read16(0x8B);
+  Play(0.01);
+  EXPECT_EQ(Read16(0x8B), low);
+}
+
+TEST_F(Gf1Sound, VolumeFFF0AgainstB000Is30dB) {
+  Upload(0x1000, Sine(64));
+  Start(0, 0x1000, 0x1000 + 63, 0x0400, true, 0xFFF0);
+  Play(0.2);
+  double loud = Rms(cap.left);
+  Start(0, 0x1000, 0x1000 + 63, 0x0400, true, 0xB000);
+  Play(0.2);
+  double soft = Rms(cap.left);
+  EXPECT_NEAR(20 * std::log10(loud / soft), 30.0, 0.5);
+}
+
+TEST_F(Gf1Sound, PanSplitsPowerAndPan0IsSilentOnTheRight) {
+  Upload(0x1000, Sine(64));
+  Start(0, 0x1000, 0x1000 + 63, 0x0400, true, 0xFFF0, 0);
+  Play(0.1);
+  EXPECT_GT(Rms(cap.left), 3000);
+  EXPECT_EQ(Rms(cap.right), 0);
+  Start(0, 0x1000, 0x1000 + 63, 0x0400, true, 0xFFF0, 15);
+  Play(0.1);
+  EXPECT_EQ(Rms(cap.left), 0);
+  double full = Rms(cap.right);
+  Start(0, 0x1000, 0x1000 + 63, 0x0400, true, 0xFFF0, 5);
+  Play(0.1);
+  double l = Rms(cap.left) / full, r = Rms(cap.right) / full;
+  EXPECT_NEAR(l * l + r * r, 1.0, 0.01);
+  EXPECT_NEAR(r * r, 5.0 / 15, 0.01);
+}
+
+TEST_F(Gf1Sound, LineOutOffAndResetAreSilent) {
+  Upload(0x1000, Sine(64));
+  Start(0, 0x1000, 0x1000 + 63, 0x0400, true);
+  pc::OutB(P, 0x0A);  // line out off
+  cap.Clear();
+  Play(0.05);
+  EXPECT_EQ(Rms(cap.left), 0);
+  pc::OutB(P, 0x08);
+  cap.Clear();
+  Play(0.05);
+  EXPECT_GT(Rms(cap.left), 1000);
+  Reg8(0x4C, 0x00);  // held in reset
+  cap.Clear();
+  Play(0.05);
+  EXPECT_EQ(Rms(cap.left), 0);
+}
+
+TEST_F(Gf1Sound, MixSaturatesInsteadOfWrapping) {
+  Upload(0x1000, std::vector<int8_t>(16, 127));
+  for (uint8_t v = 0; v < 8; ++v) Start(v, 0x1000, 0x100F, 0x0400, true);
+  Play(0.01);
+  for (int16_t s : cap.left) ASSERT_EQ(s, 32767);
+}
+
+// A write lands on the first frame whose time is not before it.
+TEST_F(Gf1Sound, ARegisterWriteLandsOnTheFrameItBelongsTo) {
+  pc::Time base = 0, written = 0;
+  pc::SetPortTrace([&](const pc::PortAccess& a) {
+    if (a.write && a.port == P + 0x105 && a.value == 0xDF) base = a.time;
+    if (a.write && a.word && a.port == P + 0x104 && a.value == 0x0000) written = a.time;
+  });
+  Reg8(0x0E, 0xDE);
+  Reg8(0x0E, 0xDF);  // the frame clock starts again here
+  Capture all;
+  pc::TheGf1()->SetSink(&all);
+  Upload(0x1000, std::vector<int8_t>(16, 100));
+  Start(0, 0x1000, 0x100F, 0x0400, true);
+  pc::WaitUntil(pc::Now() + pc::Micros(777));
+  Reg16(0x09, 0x0000);
+  Play(0.01);
+  pc::SetPortTrace({});
+  double per_frame = 32.0 / 617400 * double(pc::kUnitsPerSecond);
+  size_t first_silent = size_t(std::ceil(double(written - base) / per_frame));
+  ASSERT_GT(all.left.size(), first_silent);
+  EXPECT_GT(all.left[first_silent - 1], 1000);
+  EXPECT_EQ(all.left[first_silent], 0);
+}
+
+}  // namespace

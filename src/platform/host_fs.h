@@ -1,0 +1,31 @@
+// The host's folders as DOS sees them: entries with DOS names, attributes, sizes and stamps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc::hostfs {
+
+struct Entry {
+  std::string host_name;
+  std::string dos_name;
+  uint8_t attr = 0;
+  uint32_t size = 0;
+  uint32_t stamp = 0;  // DOS time in the low word, date in the high word
+};
+
+// The regular files and folders of a host folder with their DOS names, sorted by DOS name.
+// False when the folder cannot be read.
+bool List(const std::string& host_dir, std::vector<Entry>& out);
+
+// The entry of one host path, named dos_name; false when it is neither file nor folder.
+bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out);
+
+// Whether this process may read (and, for write, change) the host file.
+bool MayRead(const std::string& host_path);
+bool MayWrite(const std::string& host_path);
+
+std::string Join(const std::string& dir, const std::string& name);
+
+}  // namespace pc::hostfs

@@ -14,12 +14,9 @@ inline FarPtr RomEntry(uint8_t vector) { return FarPtr{uint16_t(kRomHandlersOff 
 // Places fn in the ROM as the handler of vector n.
 void InstallRomHandler(uint8_t n, NativeCode fn);
 
-void InstallVideoServices(const MachineSettings& settings);     // INT 10h
-void InstallKeyboardServices();                                 // INT 09h, INT 16h
-void InstallTimerServices();                                    // INT 08h, INT 15h
-void InstallMouseDriver(const MachineSettings& settings);       // INT 33h
-
-// Video mode set as INT 10h AH=00h does it (used at power-on).
-void SetVideoMode(uint8_t mode);
+void InstallVideoServices(const MachineSettings& settings);  // INT 10h
+void InstallKeyboardServices();                             // INT 09h, INT 16h
+void InstallTimerServices();                                // INT 08h, INT 15h
+void InstallMouseDriver(const MachineSettings& settings);    // INT 33h
 
 }  // namespace pc

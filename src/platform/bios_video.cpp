@@ -63,6 +63,35 @@ void WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count, uint8_t page) {
   }
 }
 
+void SetModeFields(uint8_t mode) {
+  bool text = mode == kTextMode;
+  bda::SetByte(bda::kVideoMode, mode);
+  bda::SetWord(bda::kColumns, text ? 80 : 40);
+  bda::SetWord(bda::kPageSize, text ? kTextPageBytes : 0xFA00);
+  bda::SetWord(bda::kPageStart, 0);
+  for (uint8_t p = 0; p < 8; ++p) bda::SetCursor(0, 0, p);
+  bda::SetWord(bda::kCursorShape, 0x0607);
+  bda::SetByte(bda::kActivePage, 0);
+  bda::SetWord(bda::kCrtcPort, 0x3D4);
+  bda::SetByte(bda::kModeControl, text ? 0x29 : 0x09);
+  bda::SetByte(bda::kPaletteReg, text ? 0x30 : 0x3F);
+  bda::SetByte(bda::kRowsMinus1, 24);
+  bda::SetWord(bda::kCharHeight, text ? 16 : 8);
+}
+
+void SetVideoMode(uint8_t al) {
+  uint8_t mode = al & 0x7F;
+  if (mode != kTextMode && mode != kGraphicsMode) return;
+  SetModeFields(mode);
+  bool keep_memory = al & 0x80;
+  if (!keep_memory && mode == kTextMode) {
+    for (uint16_t off = 0; off < kTextMemoryBytes; off += 2) PokeW(FarPtr{off, kTextSeg}, 0x0720);
+  } else if (!keep_memory) {
+    std::memset(Ptr(FarPtr{0, kVgaGraphicsSeg}), 0, 0x10000);
+  }
+  TheVga().LoadDefaultPalette(mode);
+}
+
 void FunctionalityState(Regs& r) {
   if (!g_vga) return;  // no VGA BIOS: AL comes back as it went in
   uint8_t* buf = Ptr(FarPtr{r.di, r.es});
@@ -120,38 +149,7 @@ void VideoServices(Regs& r) {
   }
 }
 
-void SetModeFields(uint8_t mode) {
-  bool text = mode == kTextMode;
-  bda::SetByte(bda::kVideoMode, mode);
-  bda::SetWord(bda::kColumns, text ? 80 : 40);
-  bda::SetWord(bda::kPageSize, text ? kTextPageBytes : 0xFA00);
-  bda::SetWord(bda::kPageStart, 0);
-  for (uint8_t p = 0; p < 8; ++p) bda::SetCursor(0, 0, p);
-  bda::SetWord(bda::kCursorShape, 0x0607);
-  bda::SetByte(bda::kActivePage, 0);
-  bda::SetWord(bda::kCrtcPort, 0x3D4);
-  bda::SetByte(bda::kModeControl, text ? 0x29 : 0x09);
-  bda::SetByte(bda::kPaletteReg, text ? 0x30 : 0x3F);
-  bda::SetByte(bda::kRowsMinus1, 24);
-  bda::SetWord(bda::kCharHeight, text ? 16 : 8);
-}
-
 }  // namespace
-
-void SetVideoMode(uint8_t al) {
-  uint8_t mode = al & 0x7F;
-  if (mode != kTextMode && mode != kGraphicsMode) return;
-  SetModeFields(mode);
-  if (!(al & 0x80)) {
-    bool text = mode == kTextMode;
-    if (text) {
-      for (uint16_t off = 0; off < kTextMemoryBytes; off += 2) PokeW(FarPtr{off, kTextSeg}, 0x0720);
-    } else {
-      std::memset(Ptr(FarPtr{0, kVgaGraphicsSeg}), 0, 0x10000);
-    }
-  }
-  TheVga().LoadDefaultPalette(mode);
-}
 
 void InstallVideoServices(const MachineSettings& settings) {
   g_vga = settings.vga;

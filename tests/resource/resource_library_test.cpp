@@ -92,10 +92,12 @@ TEST_F(ResourceLibrary, EntryCountDoesNotBoundTheDirectory) {
 TEST_F(ResourceLibrary, LibrariesWithoutADirectoryAreRefusedWithError29) {
   struct Case {
     const char* what;
-    int32_t entry_count, dir_offset;
+    int32_t entry_count;
+    std::optional<int32_t> dir_offset;
   };
-  for (Case c : {Case{"EntryCount 0", 0, -1}, Case{"EntryCount negative", -5, -1},
-                 Case{"DirOffset at the file size", 1, 14 + 21}}) {
+  for (Case c : {Case{"EntryCount 0", 0, {}}, Case{"EntryCount negative", -5, {}},
+                 Case{"DirOffset at the file size", 1, 14 + 21},
+                 Case{"DirOffset past the file", 1, 9999}}) {
     SCOPED_TRACE(c.what);
     SetUp();
     qvl::Library lib{{{"SCOPES.PFM", {}}}};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,8 +30,8 @@ struct Entry {
 struct Library {
   Library(std::vector<Entry> e = {}) : entries(std::move(e)) {}
   std::vector<Entry> entries;
-  int32_t entry_count = -1;
-  int32_t dir_offset = -1;
+  std::optional<int32_t> entry_count;
+  std::optional<int32_t> dir_offset;
   Bytes trailing;  // bytes after the directory
 
   Bytes Build() const {
@@ -46,8 +47,8 @@ struct Library {
       body.insert(body.end(), e.data.begin(), e.data.end());
       offset += int32_t(e.data.size());
     }
-    Put32(out, entry_count >= 0 ? entry_count : int32_t(entries.size()));
-    Put32(out, dir_offset >= 0 ? dir_offset : offset);
+    Put32(out, entry_count.value_or(int32_t(entries.size())));
+    Put32(out, dir_offset.value_or(offset));
     out.insert(out.end(), body.begin(), body.end());
     out.insert(out.end(), dir.begin(), dir.end());
     out.insert(out.end(), trailing.begin(), trailing.end());

@@ -10,9 +10,12 @@ namespace {
 
 constexpr uint32_t kAddressMask = kGf1MaxBytes - 1;
 constexpr uint32_t kOneByte = 1u << 9;
-// A gain product below this adds less than half a step even at full-scale samples.
-constexpr int64_t kAudibleGain = int64_t(1) << 17;
-constexpr int kGainShift = 34;  // sample × 512, volume in 1/65536, pan in 1/32768; × 64 / 2^34
+// A side's gain is volume (1/65536) × pan (1/32768) / 65536, at most 32767; a sample
+// (× 512) times that gain, shifted by 18, is the sample × 64 at full volume.
+constexpr int kSideShift = 16;
+constexpr int kGainShift = 18;
+// A gain below this adds less than half a step even at full-scale samples.
+constexpr int32_t kAudibleGain = 3;
 constexpr uint64_t kNoBoundary = ~uint64_t(0);
 
 struct Tables {
@@ -99,8 +102,8 @@ void RampStep(Gf1Voice& v) {
   v.volume = uint16_t(vol << 4);
 }
 
-inline int32_t Scaled(int32_t s9, int64_t gain) {
-  return int32_t((int64_t(s9) * gain + (int64_t(1) << (kGainShift - 1))) >> kGainShift);
+inline int32_t Scaled(int32_t s9, int32_t gain) {
+  return (s9 * gain + (1 << (kGainShift - 1))) >> kGainShift;
 }
 
 inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
@@ -113,8 +116,8 @@ inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
 void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, size_t n) {
   const Tables& t = T();
   uint32_t gain = t.volume[v.volume >> 4];
-  int64_t gl = int64_t(gain) * t.pan_left[v.pan & 15];
-  int64_t gr = int64_t(gain) * t.pan_right[v.pan & 15];
+  int32_t gl = int32_t((uint64_t(gain) * t.pan_left[v.pan & 15]) >> kSideShift);
+  int32_t gr = int32_t((uint64_t(gain) * t.pan_right[v.pan & 15]) >> kSideShift);
   bool audible = gl >= kAudibleGain || gr >= kAudibleGain;
 
   if (!v.Running()) {

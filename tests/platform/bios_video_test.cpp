@@ -171,10 +171,13 @@ TEST_F(BiosVideo, ModeSetClearsTheScreenAndLoadsTheDefaultPalette) {
   OutB(0x3C9, 1);
   OutB(0x3C9, 2);
   OutB(0x3C9, 3);
+  std::memset(Ptr(FarPtr{0, kVgaGraphicsSeg}), 9, 64000);
+  Video(0x0093);  // bit 7: the memory stays
+  EXPECT_EQ(TheVga().Pixels()[63999], 9);
   Video(0x0013);
   EXPECT_EQ(Video(0x0F00).al, 0x13);
   EXPECT_EQ(TheVga().Mode(), 0x13);
-  EXPECT_EQ(TheVga().Pixels()[0], 0);
+  EXPECT_EQ(TheVga().Pixels()[63999], 0);
   const auto& dac = TheVga().Dac();
   EXPECT_EQ(dac[7], (DacEntry{0x2A, 0x2A, 0x2A}));
   EXPECT_EQ(dac[15], (DacEntry{0x3F, 0x3F, 0x3F}));
@@ -185,7 +188,6 @@ TEST_F(BiosVideo, ModeSetClearsTheScreenAndLoadsTheDefaultPalette) {
   EXPECT_EQ(dac[247], (DacEntry{0x0B, 0x0C, 0x10}));  // the last of the dark, pale ring
   EXPECT_EQ(dac[248], (DacEntry{}));
 
-  std::memset(Ptr(FarPtr{0, kVgaGraphicsSeg}), 9, 64000);
   Video(0x0003);
   Regs r = Video(0x0F00);
   EXPECT_EQ(r.al, 0x03);

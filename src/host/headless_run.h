@@ -34,6 +34,6 @@ struct RunResult {
 // not --headless is among them. Bad options: exit code 2, one line in stderr_text, no run.
 RunResult HeadlessRun(const std::vector<std::string>& words, const RunContext& context);
 // The same with options already parsed (the file and DOS parameters in machine.args).
-RunResult HeadlessRun(const Options& options, const RunContext& context);
+RunResult HeadlessRunParsed(const Options& options, const RunContext& context);
 
 }  // namespace host

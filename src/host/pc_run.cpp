@@ -1,0 +1,92 @@
+#include "host/pc_run.h"
+
+#include <memory>
+
+#include "host/screen_files.h"
+#include "host/wav_writer.h"
+#include "host/watchdog.h"
+#include "main/program.h"
+#include "platform/gf1.h"
+#include "platform/runtime.h"
+
+namespace host {
+
+namespace {
+
+void Refresh(const RunOutputs& outputs) {
+  if (pc::Gf1Card* card = pc::TheGf1()) card->RenderToNow();
+  outputs.display->Refresh();
+  outputs.pacer->Pace(pc::Now());
+}
+
+// Events of the run that are still queued when it ends must not run afterwards.
+using Alive = std::shared_ptr<bool>;
+
+void ScheduleRefresh(const RunOutputs& outputs, const Alive& alive) {
+  pc::ScheduleAt(pc::Now() + kRefreshPeriod, [outputs, alive] {
+    if (!*alive) return;
+    Refresh(outputs);
+    ScheduleRefresh(outputs, alive);
+  });
+}
+
+void Note(std::string& notes, const std::string& line) { notes += "qvmod: " + line + "\n"; }
+
+}  // namespace
+
+std::optional<int> RunOnPc(const Options& options, const RunContext& context,
+                           const RunOutputs& chosen, std::string& notes) {
+  RunOutputs outputs = chosen;
+  WavWriter wav;
+  if (!options.wav_path.empty()) {
+    if (!wav.Open(options.wav_path)) {
+      Note(notes, "--wav: cannot create '" + options.wav_path + "'");
+      return std::nullopt;
+    }
+    outputs.audio = &wav;
+  }
+
+  pc::MachineSettings settings = options.machine;
+  settings.program_dir = context.program_dir;
+  settings.host_cwd = context.host_cwd;
+  settings.environment = context.environment;
+  pc::Boot(settings);
+
+  Alive alive = std::make_shared<bool>(true);
+  ScheduleKeyEvents(options.keys);
+  if (options.has_time_limit || options.headless) {
+    pc::ScheduleAt(options.has_time_limit ? options.time_limit : kHeadlessTimeLimit,
+                   [alive] {
+                     if (*alive) pc::RequestUserBreak();
+                   });
+  }
+  for (const Shot& shot : options.shots) {
+    pc::ScheduleAt(shot.at, [&notes, alive, path = shot.path] {
+      std::string error;
+      if (!*alive) return;
+      if (!WriteShot(path, error)) Note(notes, "--shot: " + error);
+    });
+  }
+  if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(outputs.audio);
+  ScheduleRefresh(outputs, alive);
+
+  int code;
+  {
+    std::unique_ptr<Watchdog> watchdog;
+    if (context.watchdog) watchdog = std::make_unique<Watchdog>();
+    code = pc::RunProgram(context.program ? context.program : QvmodProgram);
+  }
+
+  *alive = false;
+  Refresh(outputs);
+  if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);
+  outputs.audio->Finish();
+  if (!options.wav_path.empty() && !wav.Ok()) Note(notes, "--wav: cannot write '" + options.wav_path + "'");
+
+  std::string error;
+  if (!options.dump_path.empty() && !WriteDump(options.dump_path, error)) Note(notes, "--dump: " + error);
+  if (!options.png_path.empty() && !WriteScreenPng(options.png_path, error)) Note(notes, "--png: " + error);
+  return code;
+}
+
+}  // namespace host

@@ -97,6 +97,7 @@ TEST_F(BiosKeyboard, ReadWaitsForAKeyWithoutSpinning) {
   EXPECT_EQ(Keyboard(0x00).ax, 0x1071);
   EXPECT_GE(Now(), start + Seconds(0.5));
   EXPECT_LT(Now(), start + Seconds(0.51));
+  EXPECT_FALSE(InterruptsEnabled());  // the caller's flags come back
 }
 
 TEST_F(BiosKeyboard, FullBufferDropsFurtherKeys) {

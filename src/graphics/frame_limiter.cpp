@@ -4,6 +4,7 @@
 
 #include "ems/emm.h"
 #include "graphics/vga_mode.h"
+#include "graphics/vga_screen.h"
 #include "input/timer_services.h"
 #include "platform/dos_services.h"
 #include "platform/heap.h"
@@ -71,6 +72,7 @@ void SetFrameRate2(uint16_t Rate) {
 
 void GraphicsStart() {
   InGraphics = false;
+  InitVGAScreen();
   Rate1 = 30;
   Period1.Set(1);
   Count1 = 1;

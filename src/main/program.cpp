@@ -8,10 +8,13 @@
 #include "main/directories.h"
 #include "main/fatal_report.h"
 #include "main/mouse.h"
+#include "main/spectrum_view.h"
+#include "main/view_resources.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gus_heap.h"
+#include "ultrasound/gus_setup.h"
 #include "util/console_out.h"
 #include "util/util_start.h"
 
@@ -32,6 +35,7 @@ void MainBody() {
   if (GetCPUType() < 3) Refuse("QVMOD requires an 80386 or better CPU in order to execute.", "Execution aborted.");
   if (GUSBase == 0) Refuse("QVMOD requires an UltraSound or UltraSound MAX to execute.", "Execution aborted.");
   SaveDirectories();
+  LoadViewResources();
   ClearTextScreen();
   pc::Halt(0);
 }
@@ -41,6 +45,8 @@ void MainBody() {
 void QvmodProgram() {
   ProgramDir = "";
   StartDir = "";
+  InitViewResources();
+  InitSpectrumView();
   pc::con::ResetConsole();
   // An error while the modules start would otherwise end the program without its report.
   InstallStartupGuard();
@@ -50,5 +56,6 @@ void QvmodProgram() {
   EMMInit();
   GraphicsStart();
   GusHeapStart();
+  GusModStart();
   MainBody();
 }

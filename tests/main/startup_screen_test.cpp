@@ -77,7 +77,7 @@ TEST(StartupScreen, RefusalsComeInTheirOrderAndOnlyTheFirst) {
     std::vector<std::string> rows = screen::Rows();
     ASSERT_GE(rows.size(), 9u) << c.what;
     EXPECT_EQ(RowsFrom(rows.size() - 2), c.refusal) << c.what;
-    EXPECT_EQ(rows[rows.size() - 3], "0K Expanded Memory allocated.") << c.what;
+    EXPECT_EQ(rows[6], "0K Expanded Memory allocated.") << c.what;
   }
 }
 

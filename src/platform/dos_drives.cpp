@@ -1,5 +1,6 @@
 #include "platform/dos_drives.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -57,16 +58,17 @@ std::string DosNameIn(const std::string& dir, const std::string& host_name) {
   return alias;
 }
 
-bool LookUp(const std::string& dir, const std::string& dos_name, hostfs::Entry& out) {
+// 0 when found, 2 when there is no such entry, 5 when the folder may not be searched.
+uint16_t LookUp(const std::string& dir, const std::string& dos_name, hostfs::Entry& out) {
   std::vector<hostfs::Entry> entries;
   if (hostfs::List(dir, entries)) {
     for (auto& e : entries) {
       if (e.dos_name == dos_name) {
         out = std::move(e);
-        return true;
+        return 0;
       }
     }
-    return false;
+    return 2;
   }
   // A folder we may pass through but not list: names we gave out, or the name as typed.
   std::vector<std::string> candidates;
@@ -77,10 +79,12 @@ bool LookUp(const std::string& dir, const std::string& dos_name, hostfs::Entry& 
   }
   candidates.push_back(dos_name);
   candidates.push_back(Lower(dos_name));
+  bool denied = false;
   for (const auto& name : candidates) {
-    if (hostfs::Stat(hostfs::Join(dir, name), dos_name, out)) return true;
+    if (hostfs::Stat(hostfs::Join(dir, name), dos_name, out)) return 0;
+    denied |= errno == EACCES;
   }
-  return false;
+  return denied ? 5 : 2;
 }
 
 // The DOS components of a host path below a host folder; nothing when it lies elsewhere.
@@ -196,7 +200,7 @@ uint16_t Find(const Location& loc, Found& out) {
   if (!hostfs::Stat(out.host_path, "", out.entry) || !(out.entry.attr & 0x10)) return 3;
   for (size_t i = 0; i < loc.parts.size(); ++i) {
     bool last = i + 1 == loc.parts.size();
-    if (!LookUp(out.host_path, loc.parts[i], out.entry)) return last ? 2 : 3;
+    if (uint16_t err = LookUp(out.host_path, loc.parts[i], out.entry)) return last || err == 5 ? err : 3;
     if (!last && !(out.entry.attr & 0x10)) return 3;
     out.host_path = hostfs::Join(out.host_path, out.entry.host_name);
   }

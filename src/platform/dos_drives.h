@@ -45,7 +45,7 @@ struct Found {
 };
 
 // The host file or folder a location names: error 3 when a folder on the way is missing,
-// 2 when the last part is.
+// 2 when the last part is, 5 when a folder on the way may not be searched.
 uint16_t Find(const Location& loc, Found& out);
 
 // The DOS path of an existing host file or folder, and the host path of a DOS path.

@@ -1,0 +1,131 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "dos_test_tree.h"
+#include "platform/cpu.h"
+#include "platform/dos_services.h"
+#include "platform/heap.h"
+#include "platform/runtime.h"
+#include "support/pc_files.h"
+
+namespace pc {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dostest::FreshRoot("files");
+    dostest::MakeFile(root_, "MUSIC/TEN.BIN", 10);
+    dostest::MakeFile(root_, "MUSIC/my song.mod", 300);
+    dostest::MakeFile(root_, "MUSIC/Long Title Of A Song.mod", 5);
+    ::chmod(dostest::MakeFile(root_, "MUSIC/LOCKED.MOD", 4).c_str(), 0444);
+    dostest::MakeDir(root_, "MUSIC/SUB");
+    Boot(dostest::Settings(root_, "MUSIC"));
+  }
+  std::string root_;
+};
+
+TEST_F(FilesTest, OpenReportsDosErrorCodes) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    uint16_t error;
+  } cases[] = {
+      {"TEN.BIN", 0, 0},
+      {"ten.bin", 2, 0},                  // names match whatever their case
+      {"C:\\MUSIC\\TEN.BIN", 0, 0},
+      {"..\\MUSIC\\.\\TEN.BIN", 0, 0},
+      {"MYSONG~1.MOD", 2, 0},             // the alias of "my song.mod"
+      {"LONGTI~1.MOD", 0, 0},
+      {"MISSING.MOD", 0, 2},
+      {"NOWHERE\\TEN.BIN", 0, 3},
+      {"TEN.BIN\\X.MOD", 0, 3},           // a file is no folder
+      {"X:\\TEN.BIN", 0, 3},              // no such drive
+      {"SUB", 0, 5},                      // a folder is no file
+      {"LOCKED.MOD", 2, 5},               // read-only: refused for read and write
+      {"LOCKED.MOD", 1, 5},
+      {"LOCKED.MOD", 0, 0},
+      {"TEN.BIN", 3, 12},
+  };
+  for (const Case& c : cases) {
+    FileRec f;
+    FileMode = c.mode;
+    EXPECT_EQ(Reset(f, c.name), c.error) << c.name << " mode " << int(c.mode);
+    EXPECT_EQ(f.open, c.error == 0);
+    if (f.open) Close(f);
+  }
+}
+
+TEST_F(FilesTest, FifteenFilesFitAndTheSixteenthIsError4) {
+  FileRec f[16];
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(Reset(f[i], "TEN.BIN"), 0) << i;
+  EXPECT_EQ(Reset(f[15], "TEN.BIN"), 4);
+  Close(f[3]);
+  EXPECT_EQ(Reset(f[15], "TEN.BIN"), 0);
+  EXPECT_EQ(f[15].handle, f[3].handle);
+}
+
+TEST_F(FilesTest, ReadsSeeksAndSizes) {
+  FileRec f;
+  ASSERT_EQ(Reset(f, "MYSONG~1.MOD"), 0);
+  EXPECT_EQ(FileSize(f), 300u);
+  FarPtr buf = GetMem(300);
+  BlockRead(f, buf, 100);
+  EXPECT_EQ(PeekB(buf + 99), 99);
+  EXPECT_EQ(FilePos(f), 100u);
+  EXPECT_EQ(FileSize(f), 300u);
+  EXPECT_EQ(FilePos(f), 100u);  // taking the size keeps the position
+  Seek(f, 290);
+  EXPECT_EQ(BlockReadSome(f, buf, 50), 10);
+  EXPECT_EQ(PeekB(buf), 290 % 251);
+  EXPECT_TRUE(Eof(f));
+  Close(f);
+  EXPECT_FALSE(f.open);
+}
+
+TEST_F(FilesTest, WritingAFileIsRefusedAndStandardOutputReachesTheScreen) {
+  FileRec f;
+  ASSERT_EQ(Reset(f, "TEN.BIN"), 0);
+  Regs r;
+  r.ah = 0x40;
+  r.bx = f.handle;
+  r.cx = 1;
+  Intr(0x21, r);
+  EXPECT_TRUE(r.Carry());
+  EXPECT_EQ(r.ax, 5);
+  WriteStdout("Hello from DOS.");
+  EXPECT_NE(testpc::TextScreen().find("Hello from DOS."), std::string::npos);
+}
+
+FileRec g_file;
+uint16_t g_count;
+void ReadCount() {
+  FileMode = 0;
+  if (Reset(g_file, "TEN.BIN") != 0) Halt(1);
+  BlockRead(g_file, GetMem(64), g_count);
+}
+
+TEST_F(FilesTest, AShortReadIsRunTimeError100) {
+  struct Case {
+    uint16_t count;
+    int exit_code;
+  } cases[] = {{10, 0}, {11, 100}, {64, 100}};
+  for (const Case& c : cases) {
+    g_count = c.count;
+    EXPECT_EQ(RunProgram(ReadCount), c.exit_code) << c.count;
+    EXPECT_EQ(ErrorAddr.IsNull(), c.exit_code == 0);
+    Close(g_file);
+  }
+}
+
+void ReadUnopened() {
+  FileRec f;
+  BlockRead(f, GetMem(8), 8);
+}
+
+TEST_F(FilesTest, ReadingAFileThatIsNotOpenIsError103) { EXPECT_EQ(RunProgram(ReadUnopened), 103); }
+
+}  // namespace
+}  // namespace pc

@@ -17,7 +17,7 @@ inline void Fail(Regs& r, uint16_t code) {
 inline void Succeed(Regs& r) { r.SetCarry(false); }
 
 // An ASCIIZ string in PC memory, at most max characters.
-std::string ReadAsciiz(FarPtr p, size_t max = 127);
+std::string ReadAsciiz(FarPtr p, size_t max = 255);
 
 constexpr FarPtr kDefaultDta{0x0080, kPspSeg};
 

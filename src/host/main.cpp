@@ -1,7 +1,6 @@
 // qvmod: the program on our own PC, driven from the Linux command line.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,22 +8,13 @@
 
 #include "host/pc_run.h"
 #include "host/text_screen.h"
+#include "host/user_break_signals.h"
 #include "host/version.h"
 #include "host/wall_clock_pacer.h"
 
 extern char** environ;
 
 namespace {
-
-void TakeUserBreak(int) { pc::RequestUserBreak(); }
-
-void CatchUserBreak() {
-  struct sigaction action {};
-  action.sa_handler = TakeUserBreak;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 std::vector<std::pair<std::string, std::string>> HostEnvironment() {
   std::vector<std::pair<std::string, std::string>> env;
@@ -76,7 +66,7 @@ int main(int argc, char** argv) {
   context.program_dir = ExecutableDir();
   context.environment = HostEnvironment();
   context.watchdog = true;
-  CatchUserBreak();
+  host::UserBreakSignals user_break;
 
   host::NoDisplay display;
   host::NoAudio no_audio;

@@ -1,0 +1,20 @@
+// SIGINT and SIGTERM as the PC's user break, while an instance lives.
+#pragma once
+
+#include <csignal>
+
+namespace host {
+
+class UserBreakSignals {
+ public:
+  UserBreakSignals();   // SIGINT and SIGTERM call pc::RequestUserBreak
+  ~UserBreakSignals();  // the previous handlers back
+  UserBreakSignals(const UserBreakSignals&) = delete;
+  UserBreakSignals& operator=(const UserBreakSignals&) = delete;
+
+ private:
+  struct sigaction previous_int_ {};
+  struct sigaction previous_term_ {};
+};
+
+}  // namespace host

@@ -48,6 +48,7 @@ struct Gf1Voice {
 class Gf1Card : public PortDevice {
  public:
   Gf1Card(uint16_t base, uint8_t irq, uint16_t kb);
+  ~Gf1Card() override;
 
   bool Claims(uint16_t port) const override;
   uint8_t In8(uint16_t port) override;
@@ -74,6 +75,7 @@ class Gf1Card : public PortDevice {
   Time FrameTime(uint64_t frame) const;
   void RenderFrames(uint64_t count);
   void RaisePendingIrqs();
+  void WatchIrqSources();
 
   uint16_t base_;
   uint8_t irq_;
@@ -88,6 +90,7 @@ class Gf1Card : public PortDevice {
   uint32_t dram_address_ = 0;
   unsigned voices_ = kGf1MinVoices;
   bool irq_line_high_ = false;
+  EventId irq_watch_ = 0;  // a render scheduled where an enabled interrupt falls due
 
   // Frames are placed at frame_base_ + n × voices / 617400 s, n counted from the base.
   Time frame_base_ = 0;

@@ -11,6 +11,8 @@ namespace pc {
 namespace {
 
 constexpr size_t kBlockFrames = 1024;
+// Volume ramps are watched at this many frames; wavetable interrupts fall on their frame.
+constexpr uint64_t kRampWatchFrames = 8;
 constexpr uint32_t kPositionMask = (kGf1MaxBytes << 9) - 1;
 constexpr uint16_t kIgnoredLoopBits = 0x001F;  // loop addresses keep 4 fraction bits
 
@@ -40,6 +42,8 @@ Gf1Card::Gf1Card(uint16_t base, uint8_t irq, uint16_t kb)
   frame_base_ = Now();
   next_frame_time_ = frame_base_;
 }
+
+Gf1Card::~Gf1Card() { Cancel(irq_watch_); }
 
 bool Gf1Card::Claims(uint16_t port) const {
   uint16_t off = uint16_t(port - base_);
@@ -87,6 +91,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       break;
     default: break;  // timers, MIDI and the IRQ/DMA latches are not modelled
   }
+  WatchIrqSources();
 }
 
 uint16_t Gf1Card::Register16(uint8_t reg) const {
@@ -146,6 +151,7 @@ uint8_t Gf1Card::Register8(uint8_t reg) {
         return uint8_t(0x20 | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40) | n);
       }
       irq_line_high_ = false;
+      WatchIrqSources();
       return 0xE0;
     }
     case 0x41: return dma_control_;
@@ -242,6 +248,26 @@ void Gf1Card::RaisePendingIrqs() {
       return;
     }
   }
+}
+
+// Rendering is lazy, so an enabled interrupt source needs a render at the frame it falls on.
+void Gf1Card::WatchIrqSources() {
+  Cancel(irq_watch_);
+  irq_watch_ = 0;
+  if ((reset_ & 0x05) != 0x05 || irq_line_high_) return;
+  uint64_t frames = ~uint64_t(0);
+  for (unsigned n = 0; n < voices_; ++n) {
+    const Gf1Voice& v = voice_[n];
+    if ((v.control & 0x20) && v.Running()) frames = std::min(frames, Gf1FramesToBoundary(v));
+    if ((v.ramp_control & 0x20) && v.RampRunning()) frames = std::min(frames, kRampWatchFrames);
+  }
+  if (frames == ~uint64_t(0)) return;
+  // Just after the time of the frame that passes, so that it is rendered.
+  irq_watch_ = ScheduleAt(FrameTime(frames_since_base_ + frames - 1) + 1, [this] {
+    irq_watch_ = 0;
+    RenderToNow();
+    WatchIrqSources();
+  });
 }
 
 void InstallGf1(const MachineSettings& settings) {

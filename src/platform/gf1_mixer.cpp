@@ -163,6 +163,10 @@ void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, s
 
 }  // namespace
 
+uint64_t Gf1FramesToBoundary(const Gf1Voice& voice) {
+  return FramesToBoundary(voice, voice.frequency >> 1);
+}
+
 uint32_t Gf1VolumeGain(uint16_t volume) { return T().volume[volume >> 4]; }
 
 uint32_t Gf1PanGain(uint8_t pan, bool right) {

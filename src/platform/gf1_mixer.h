@@ -13,6 +13,10 @@ uint32_t Gf1VolumeGain(uint16_t volume);
 // Constant-power pan: gain of one side for pan 0..15, in 1/32768.
 uint32_t Gf1PanGain(uint8_t pan, bool right);
 
+// Frames the voice plays up to and including the one after which it passes its end (or,
+// moving down, its start); ~0 when it never does.
+uint64_t Gf1FramesToBoundary(const Gf1Voice& voice);
+
 // Adds `frames` frames of the voices into left and right (one full-scale sample at full
 // volume adds 128 × 64) and moves each voice, and its ramp, on by that many frames.
 void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_t* left,

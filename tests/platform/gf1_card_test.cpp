@@ -99,20 +99,37 @@ TEST(Gf1Card, RendersExactly617400OverVoicesFramesPerSecond) {
   }
 }
 
-// The wavetable interrupt reaches the card's line, and 8Fh names the voice once.
-TEST(Gf1Card, WavetableIrqIsReportedAndClearedThrough8Fh) {
+// The wavetable interrupt reaches the card's line at the frame that passes the end, and
+// 8Fh names the voice once.
+pc::Time g_irq_time;
+uint8_t g_sources[3];
+void CardIrq(pc::Regs&) {
+  g_irq_time = pc::Now();
+  for (uint8_t& s : g_sources) s = Read8(0x8F);
+  pc::OutB(0xA0, 0x20);
+  pc::OutB(0x20, 0x20);
+}
+
+TEST(Gf1Card, WavetableIrqArrivesOnItsFrameAndIsClearedThrough8Fh) {
   pc::Boot(Card(1024));
+  pc::SetVector(0x73, pc::CodeAddress(CardIrq));
+  pc::OutB(0xA1, 0xF7);
   RunChip(32);
+  g_irq_time = 0;
   Voice(3);
   Address(0x02, 0x100);
   Address(0x04, 0x10F);
   Address(0x0A, 0x100);
   Reg16(0x01, 0x0400);
-  Reg8(0x00, 0x20);  // one-shot, IRQ on its end
-  pc::WaitUntil(pc::Now() + pc::Seconds(0.01));
-  EXPECT_EQ(pc::InB(P + 6) & 0x20, 0x20);
-  EXPECT_EQ(Read8(0x8F), 0x60 | 3);
-  EXPECT_EQ(Read8(0x8F), 0xE0);
+  pc::OutB(P + 0x103, 0x00);
+  pc::OutB(P + 0x105, 0x20);  // one-shot, IRQ at its end: 16 frames from here
+  pc::Time started = pc::Now();
+  pc::WaitUntil(started + pc::Seconds(0.01));
+  double frames = pc::ToSeconds(g_irq_time - started) * 617400 / 32;
+  EXPECT_GE(frames, 15.0);
+  EXPECT_LE(frames, 16.1);
+  EXPECT_EQ(g_sources[0], 0x60 | 3);
+  EXPECT_EQ(g_sources[1], 0xE0);
   EXPECT_EQ(pc::InB(P + 6) & 0x20, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/clock.h"
@@ -11,6 +12,7 @@
 #include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
+#include "platform/gf1_test_card.h"
 #include "ultrasound/port_trace.h"
 
 namespace {
@@ -185,6 +187,42 @@ TEST_F(Gf1Registers, UploadBlockCopiesEachByteWithFiveAccessesAndCount0WritesNot
   EXPECT_EQ(Lines(trace.lines.begin() + 5, trace.lines.begin() + 10),
             (Lines{"323<43", "324<<FFFF", "323<44", "325<03", "327<7F"}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pc::TheGf1()->Memory(0x3FFFE + i), bytes[i]) << i;
+}
+
+// The loader's and sequencer's path: upload, loop, start scaled, and silence with VoiceOff.
+TEST_F(Gf1Registers, AVoiceStartedThroughTheLayerLoopsItsSampleUntilSwitchedOff) {
+  GUS_Reset();
+  gf1test::Capture cap;
+  pc::TheGf1()->SetSink(&cap);
+  pc::FarPtr src = pc::GetMem(64);
+  for (int i = 0; i < 64; ++i) pc::PokeB(src + i, uint8_t(i < 32 ? 100 : -100));
+  GUS_UploadBlock(src, 0x40000, 64);
+  GUS_SelectVoice(7);
+  GUS_SetPan(0);
+  GUS_SetLoopStart(0x40000);
+  GUS_SetLoopEnd(0x40000 + 63);
+  GUS_SetPosition(0x40000);
+  GUS_SetFrequency(0x0400);
+  MasterVolume = 50;
+  GUS_SetVolumeScaled(64, true);
+  GUS_SetVoiceControl(0x0B);
+  GUS_StartVoice(true);
+  cap.Clear();
+  pc::WaitUntil(pc::Now() + pc::Seconds(0.1));
+  pc::TheGf1()->RenderToNow();
+  ASSERT_GT(cap.left.size(), 1000u);
+  for (size_t i = 0; i + 64 < cap.left.size(); ++i) ASSERT_EQ(cap.left[i], cap.left[i + 64]) << i;
+  // 7FF8h: 2^-9 × (1 + 255/256) of full scale
+  EXPECT_NEAR(gf1test::Rms(cap.left), 100 * 64 * std::ldexp(1.99609375, -9), 1.0);
+  EXPECT_EQ(gf1test::Rms(cap.right), 0);
+
+  GUS_VoiceOff(7);
+  cap.Clear();
+  pc::WaitUntil(pc::Now() + pc::Seconds(0.01));
+  pc::TheGf1()->RenderToNow();
+  EXPECT_EQ(gf1test::Rms(cap.left), 0);
+  EXPECT_EQ(pc::TheGf1()->Voice(7).control & 0x01, 0x01);
+  pc::TheGf1()->SetSink(nullptr);
 }
 
 // The timer handler selects a register of its own between the foreground's select and

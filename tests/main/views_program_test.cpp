@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "host/headless_run.h"
+
+namespace {
+
+bool HasRow(const host::RunResult& r, const std::string& text) {
+  return std::find(r.screen_rows.begin(), r.screen_rows.end(), text) != r.screen_rows.end();
+}
+
+TEST(ViewsProgram, AMissingLibraryEndsStartUpWithTheDosError2Report) {
+  std::filesystem::path dir = std::filesystem::path(QVMOD_BUILD_DIR) / "test-files" / "no_library";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  host::RunContext context;
+  context.program_dir = dir.string();
+  host::RunResult r = host::HeadlessRun({"--time-limit", "10"}, context);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(HasRow(r, "The following error occured in unit UNKNOWN."));
+  EXPECT_TRUE(HasRow(r, "Error #2"));
+  EXPECT_TRUE(HasRow(r, "Could not locate the requested file."));
+  for (const std::string& row : r.screen_rows) EXPECT_EQ(row.find("Address ="), std::string::npos) << row;
+}
+
+}  // namespace

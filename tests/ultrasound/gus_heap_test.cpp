@@ -156,6 +156,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, GusHeap, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
+std::string TextRow(int row) {
+  std::string s;
+  for (int col = 0; col < 80; ++col) s += char(pc::PeekB(pc::FarPtr{uint16_t((row * 80 + col) * 2), pc::kTextSeg}));
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+TEST(GusHeapList, InitCountsBanksAndWritesTheFreeMemoryLine) {
+  struct { uint16_t kb, banks; } cases[] = {{1024, 4}, {768, 3}, {256, 1}};
+  for (auto c : cases) {
+    pc::Boot(pc::MachineSettings{});
+    GusHeapStart();
+    GUS_HeapInit(c.kb);
+    EXPECT_EQ(BankCount, c.banks);
+    EXPECT_EQ(GUS_MemAvail, int32_t(c.kb) * 1024);
+    EXPECT_EQ(TextRow(0), std::to_string(c.kb) + "K UltraSound memory available.");
+    EXPECT_EQ(TableAllocated, 1);
+    GUS_HeapDone();
+    GUS_HeapDone();  // harmless the second time
+    EXPECT_EQ(TableAllocated, 0);
+  }
+}
+
 // 1024 separate free pieces fill the list; one more, even one that would join, is error 24.
 void FillTheFreeList() {
   StartHeap(1024);

@@ -1,6 +1,7 @@
 #include "host/pc_run.h"
 
 #include <memory>
+#include <vector>
 
 #include "host/screen_files.h"
 #include "host/wav_writer.h"
@@ -60,10 +61,12 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
                      if (*alive) pc::RequestUserBreak();
                    });
   }
-  for (const Shot& shot : options.shots) {
-    pc::ScheduleAt(shot.at, [&notes, alive, path = shot.path] {
-      std::string error;
+  std::vector<bool> shot_taken(options.shots.size());
+  for (size_t i = 0; i < options.shots.size(); ++i) {
+    pc::ScheduleAt(options.shots[i].at, [&notes, &shot_taken, alive, i, path = options.shots[i].path] {
       if (!*alive) return;
+      shot_taken[i] = true;
+      std::string error;
       if (!WriteShot(path, error)) Note(notes, "--shot: " + error);
     });
   }
@@ -83,6 +86,9 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   outputs.audio->Finish();
   if (!options.wav_path.empty() && !wav.Ok()) Note(notes, "--wav: cannot write '" + options.wav_path + "'");
 
+  for (size_t i = 0; i < options.shots.size(); ++i) {
+    if (!shot_taken[i]) Note(notes, "--shot: the run ended before " + options.shots[i].path + " was due");
+  }
   std::string error;
   if (!options.dump_path.empty() && !WriteDump(options.dump_path, error)) Note(notes, "--dump: " + error);
   if (!options.png_path.empty() && !WriteScreenPng(options.png_path, error)) Note(notes, "--png: " + error);

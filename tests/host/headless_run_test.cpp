@@ -167,7 +167,7 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 TEST(HeadlessRun, ShotsAtTheirTimesAndTheFinalFiles) {
   auto dir = TestDir();
-  for (const char* f : {"shot1.txt", "shot2.png", "final.txt", "final.png", "early.png"}) {
+  for (const char* f : {"shot1.txt", "shot2.png", "final.txt", "final.png", "early.png", "late.txt"}) {
     std::filesystem::remove(dir / f);
   }
   RunResult r = RunBody({"--no-gus", "--shot", "0.5:" + (dir / "shot1.txt").string(),
@@ -181,6 +181,11 @@ TEST(HeadlessRun, ShotsAtTheirTimesAndTheFinalFiles) {
   EXPECT_EQ(ReadAll(dir / "shot2.png").substr(1, 3), "PNG");
   EXPECT_EQ(ReadAll(dir / "final.png").substr(1, 3), "PNG");
   EXPECT_NE(ReadAll(dir / "final.txt").find("at 2.000000 s\nin text "), std::string::npos);
+
+  // A shot due after the end is not taken, and the run says so.
+  RunResult late = RunBody({"--no-gus", "--shot=5:" + (dir / "late.txt").string()}, TextThenGraphics);
+  EXPECT_FALSE(std::filesystem::exists(dir / "late.txt"));
+  EXPECT_NE(late.stderr_text.find("--shot: the run ended before"), std::string::npos);
 
   // A PNG asked for while the screen shows text is refused with a note, not written.
   RunResult text = RunBody({"--no-gus", "--png=" + (dir / "early.png").string()}, WriteAndHalt);
@@ -212,6 +217,26 @@ TEST(HeadlessRun, AWavFileThatCannotBeCreatedRunsNothing) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(r.cells.empty());
   EXPECT_NE(r.stderr_text.find("--wav: cannot create"), std::string::npos);
+}
+
+TEST(HeadlessRun, TheSameCommandLineGivesTheSameScreenAndSamples) {
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  std::string song = std::string(QVMOD_BUILD_DIR) + "/DEMO.MOD";
+  std::vector<std::string> wavs;
+  std::vector<RunResult> runs;
+  for (const char* name : {"same1.wav", "same2.wav"}) {
+    std::string wav = (TestDir() / name).string();
+    runs.push_back(HeadlessRun({"--time-limit=4", "--keys", "1:Enter 2:Down 2.5:Enter", "--wav", wav,
+                                song},
+                               context));
+    wavs.push_back(ReadAll(wav));
+  }
+  EXPECT_EQ(runs[0].exit_code, runs[1].exit_code);
+  EXPECT_EQ(runs[0].cells, runs[1].cells);
+  EXPECT_EQ(runs[0].stderr_text, runs[1].stderr_text);
+  EXPECT_GT(wavs[0].size(), 44u);
+  EXPECT_TRUE(wavs[0] == wavs[1]) << "the two runs' samples differ";
 }
 
 void SpinWithoutTouchingThePc() {

@@ -126,6 +126,8 @@ TEST_F(Keyboard, AfterRestoreTheBiosAnswers) {
   EXPECT_EQ(ReadKeyProc(), 0x48);
   EXPECT_EQ(ReadKeyProc(), 'a');
   EXPECT_FALSE(KeyPressedProc());
+  Bytes({0x1D, 0x46, 0xC6, 0x9D});  // Ctrl-Break
+  EXPECT_EQ(ReadKeyProc(), 3);
   EXPECT_EQ(KeyDown[0x1E].Peek(), 0);  // the own handler no longer runs
   EXPECT_EQ(KeyDown[0x48].Peek(), 0);
 }

@@ -65,22 +65,22 @@ constexpr OptionInfo kOptions[] = {
      "no terminal, window or sound device; virtual time runs as fast as the host allows"},
     {"--window", Opt::kWindow, nullptr, "show the PC in a window instead of the terminal"},
     {"--keys", Opt::kKeys, "SCRIPT",
-     "key events at virtual times, e.g. \"1.5:Enter 3:PgDn 4:+Down 4.6:-Down 9:Alt+X\":\n"
-     "seconds from program start, then a key; a bare key is pressed and released 40 ms\n"
-     "later, +KEY is a press only, -KEY a release only; chords with Shift+, Ctrl+, Alt+.\n"
-     "Keys: Esc Enter Up Down Left Right PgUp PgDn Home End Ins Del KpPlus KpMinus Space\n"
+     "key events at virtual times, e.g. \"1.5:Enter 3:PgDn 4:+Down 4.6:-Down 9:Alt+X\": "
+     "seconds from program start, then a key; a bare key is pressed and released 40 ms "
+     "later, +KEY is a press only, -KEY a release only; chords with Shift+, Ctrl+, Alt+. "
+     "Keys: Esc Enter Up Down Left Right PgUp PgDn Home End Ins Del KpPlus KpMinus Space "
      "Tab Backspace F1..F12 0..9 A..Z"},
     {"--time-limit", Opt::kTimeLimit, "S",
-     "end the run with the user break after S seconds of virtual time (a headless run\n"
+     "end the run with the user break after S seconds of virtual time (a headless run "
      "without it ends so after one hour)"},
     {"--wav", Opt::kWav, "FILE",
      "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz"},
     {"--dump", Opt::kDump, "FILE",
-     "write the final text screen to FILE: a header line, then for each of the 25 rows\n"
+     "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},
     {"--png", Opt::kPng, "FILE", "write the final VGA screen to FILE as a PNG (mode 13h only)"},
     {"--shot", Opt::kShot, "S:FILE",
-     "at S seconds of virtual time write the screen to FILE: a PNG in mode 13h, a dump\n"
+     "at S seconds of virtual time write the screen to FILE: a PNG in mode 13h, a dump "
      "(as --dump) in text mode; may be given more than once"},
     {"--cpu", Opt::kCpu, "TYPE", "the processor: 8086, 8088, 286, 386 or 486 (default 486)"},
     {"--no-vga", Opt::kNoVga, nullptr, "a PC without a VGA"},
@@ -194,36 +194,51 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
   return true;
 }
 
+namespace {
+
+// Appends text in lines of at most kHelpWidth columns, each indented to kHelpColumn.
+constexpr size_t kHelpColumn = 24;
+constexpr size_t kHelpWidth = 79;
+
+void AppendWrapped(std::string& out, const std::string& head, const std::string& text) {
+  std::string line = head;
+  auto flush = [&] {
+    out += line + "\n";
+    line.clear();
+  };
+  if (line.size() >= kHelpColumn - 1) flush();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.size() > kHelpColumn && line.size() + 1 + word.size() > kHelpWidth) flush();
+    if (line.size() < kHelpColumn) {
+      line.resize(kHelpColumn, ' ');
+    } else {
+      line += ' ';
+    }
+    line += word;
+  }
+  flush();
+}
+
+}  // namespace
+
 std::string HelpText() {
   std::string text =
       "Usage: qvmod [OPTION]... [FILE [PARAMETER]...]\n"
       "Plays the MOD file FILE, or lets you choose one, on a PC with the sound card.\n"
       "Options take their value after '=' or as the next word; '--' ends the options.\n\n";
   for (const OptionInfo& o : kOptions) {
-    std::string head = "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-    text += head;
-    std::string help = o.help;
-    size_t start = 0;
-    bool first = true;
-    while (start <= help.size()) {
-      size_t nl = help.find('\n', start);
-      std::string line = help.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-      size_t pad = first && head.size() < 24 ? 24 - head.size() : 0;
-      if (!first || head.size() >= 24) {
-        text += "\n";
-        pad = 24;
-      }
-      text += std::string(pad, ' ') + line;
-      first = false;
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
-    text += "\n";
+    AppendWrapped(text, "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : ""),
+                  o.help);
   }
   text +=
-      "\nAt the end the final text screen is written to standard output, and the exit code\n"
-      "is the program's. Exit codes of the host: 2 for a bad command line, 124 when the\n"
-      "program stops touching the PC (the watchdog).\n";
+      "\nAt the end the final text screen is written to standard output, and the exit\n"
+      "code is the program's. The host's own exit codes: 2 for a bad command line,\n"
+      "124 when the program stops touching the PC (the watchdog).\n";
   return text;
 }
 

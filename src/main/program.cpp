@@ -3,19 +3,26 @@
 #include "ems/emm.h"
 #include "graphics/frame_limiter.h"
 #include "graphics/vga_mode.h"
+#include "input/keyboard.h"
 #include "input/timer_services.h"
+#include "main/banner.h"
 #include "main/cpu_type.h"
 #include "main/directories.h"
 #include "main/fatal_report.h"
+#include "main/file_selector.h"
 #include "main/mouse.h"
+#include "main/play_module.h"
 #include "main/spectrum_view.h"
+#include "main/text_view.h"
 #include "main/view_resources.h"
 #include "platform/console.h"
+#include "platform/dos_services.h"
 #include "platform/runtime.h"
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gus_heap.h"
 #include "ultrasound/gus_setup.h"
 #include "util/console_out.h"
+#include "util/int1c.h"
 #include "util/util_start.h"
 
 namespace {
@@ -36,6 +43,17 @@ void MainBody() {
   if (GUSBase == 0) Refuse("QVMOD requires an UltraSound or UltraSound MAX to execute.", "Execution aborted.");
   SaveDirectories();
   LoadViewResources();
+  SetInt1C(pc::CodeAddress(BannerHandler));
+  if (pc::ParamCount() >= 1) {
+    PlayModule(pc::PString<255>(pc::ParamStr(1)));
+  } else {
+    do {
+      pc::PString<255> FileName;
+      FileSelector(FileName);
+      PlayModule(FileName);
+    } while (QuitFlag == 0);
+  }
+  RestoreInt1C();
   ClearTextScreen();
   pc::Halt(0);
 }
@@ -47,6 +65,10 @@ void QvmodProgram() {
   StartDir = "";
   InitViewResources();
   InitSpectrumView();
+  BannerStart();
+  TextViewStart();
+  FileSelectorStart();
+  PlayModuleStart();
   pc::con::ResetConsole();
   // An error while the modules start would otherwise end the program without its report.
   InstallStartupGuard();

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "host/live_keys.h"
+#include "host/terminal_keys.h"
+#include "platform/cpu.h"
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+
+namespace host {
+namespace {
+
+using Inputs = std::vector<TerminalInput>;
+using K = KeyEventType;
+
+TerminalInput Key(PcKey key, K type = K::kPress, bool shift = false, bool alt = false, bool ctrl = false) {
+  return {TerminalInput::kKey, key, type, shift, alt, ctrl};
+}
+TerminalInput Only(TerminalInput::Kind kind) { return TerminalInput::Of(kind); }
+
+struct DecodeCase {
+  const char* name;
+  bool kitty;
+  std::vector<std::string> chunks;  // read one after another
+  Inputs expected;
+};
+
+class TerminalKeysDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(TerminalKeysDecode, IntoPcKeys) {
+  TerminalKeyDecoder decoder;
+  decoder.SetKitty(GetParam().kitty);
+  Inputs out;
+  auto t = HostClock::now();
+  for (const std::string& chunk : GetParam().chunks) decoder.Feed(chunk, t, out);
+  EXPECT_EQ(out, GetParam().expected);
+  EXPECT_FALSE(decoder.Deadline());
+}
+
+using namespace pc_keys;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TerminalKeysDecode,
+    ::testing::Values(
+        DecodeCase{"Arrows", false, {"\x1b[A\x1b[B\x1bOC\x1bOD"}, {Key(kUp), Key(kDown), Key(kRight), Key(kLeft)}},
+        DecodeCase{"Pages", false, {"\x1b[5~\x1b[6~"}, {Key(kPgUp), Key(kPgDn)}},
+        DecodeCase{"EnterAsCrOrLf", false, {"\r\n"}, {Key(kEnter), Key(kEnter)}},
+        DecodeCase{"DigitsAndLetters", false, {"1a"}, {Key({0x02}), Key({0x1E})}},
+        DecodeCase{"CapitalIsShifted", false, {"A!"}, {Key({0x1E}, K::kPress, true), Key({0x02}, K::kPress, true)}},
+        DecodeCase{"PlusMinusAreTheKeypads", false, {"+-_="},
+                   {Key(kKpPlus), Key(kKpMinus), Key({0x0C}, K::kPress, true), Key({0x0D})}},
+        DecodeCase{"AltXAsEscX", false, {"\x1bx"}, {Key({0x2D}, K::kPress, false, true)}},
+        DecodeCase{"ModifiedArrow", false, {"\x1b[1;2A"}, {Key(kUp, K::kPress, true)}},
+        DecodeCase{"ControlLetter", false, {"\x03\x7f\t"}, {Key({0x2E}, K::kPress, false, false, true), Key(kBackspace), Key(kTab)}},
+        DecodeCase{"FunctionKeys", false, {"\x1bOP\x1b[15~\x1b[24~"}, {Key({0x3B}), Key({0x3F}), Key(kF12)}},
+        DecodeCase{"SequenceTornAcrossReads", false, {"\x1b", "[", "6~"}, {Key(kPgDn)}},
+        DecodeCase{"EscBeforeASequence", false, {"\x1b\x1b[A"}, {Key(kEsc), Key(kUp)}},
+        DecodeCase{"Utf8IsSkipped", false, {"\xc3\xa9z"}, {Key({0x2C})}},
+        DecodeCase{"Replies", false, {"\x1b[?11u\x1b[?62;22c"}, {Only(TerminalInput::kKittyFlags), Only(TerminalInput::kAttributes)}},
+        DecodeCase{"KittyPressRepeatRelease", true, {"\x1b[13u\x1b[13;1:2u\x1b[13;1:3u"},
+                   {Key(kEnter), Key(kEnter, K::kRepeat), Key(kEnter, K::kRelease)}},
+        DecodeCase{"KittyGreyKeys", true, {"\x1b[1;1:2B\x1b[6;1:3~"}, {Key(kDown, K::kRepeat), Key(kPgDn, K::kRelease)}},
+        // Modifier keys report themselves, so a key's modifier bits make nothing up.
+        DecodeCase{"KittyModifiers", true, {"\x1b[57441;2u\x1b[97;2u\x1b[120;3u"},
+                   {Key(kLeftShift), Key({0x1E}), Key({0x2D})}},
+        DecodeCase{"KittyShiftedEqualsIsPlus", true, {"\x1b[61;2u\x1b[45u\x1b[57413u"},
+                   {Key(kKpPlus), Key(kKpMinus), Key(kKpPlus)}},
+        DecodeCase{"KittyEscAndDigit", true, {"\x1b[27u\x1b[49u"}, {Key(kEsc), Key({0x02})}},
+        DecodeCase{"KittyCtrlCIsTheUserBreak", true, {"\x1b[99;5u\x1b[99;5:3u"}, {Only(TerminalInput::kUserBreak)}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TerminalKeys, LoneEscWaitsForItsTimeout) {
+  TerminalKeyDecoder decoder;
+  Inputs out;
+  auto t = HostClock::now();
+  decoder.Feed("\x1b", t, out);
+  ASSERT_TRUE(decoder.Deadline());
+  EXPECT_EQ(*decoder.Deadline(), t + kEscTimeout);
+  decoder.Expire(t + kEscTimeout / 2, out);
+  EXPECT_TRUE(out.empty());
+  decoder.Expire(t + kEscTimeout, out);
+  EXPECT_EQ(out, Inputs{Key(kEsc)});
+  EXPECT_FALSE(decoder.Deadline());
+  // After the timeout a late '[' is a key of its own, not the rest of a sequence.
+  decoder.Feed("[", t + kEscTimeout, out);
+  EXPECT_EQ(out.back(), Key({0x1A}));
+}
+
+class LiveKeysAtTheController : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::Boot(pc::MachineSettings{});
+    pc::DisableInterrupts();  // the BIOS's keyboard handler would take the bytes
+  }
+  // The scan bytes the controller holds, taken without running the PC's handlers.
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> bytes;
+    pc::KeyboardController& kbc = pc::TheKeyboardController();
+    while (kbc.In8(0x64) & 1) bytes.push_back(kbc.In8(0x60));
+    return bytes;
+  }
+  void After(pc::Time t) { pc::WaitUntil(pc::Now() + t); }
+  using B = std::vector<uint8_t>;
+};
+
+TEST_F(LiveKeysAtTheController, ATapBreaksAfterItsTimeOrAtTheNextKey) {
+  LiveKeys keys;
+  keys.Tap(kPgDn, false, false, false);
+  EXPECT_EQ(Bytes(), (B{0xE0, 0x51}));
+  After(kMadeUpBreak - pc::Micros(100));
+  EXPECT_EQ(Bytes(), B{});
+  After(pc::Micros(100));
+  EXPECT_EQ(Bytes(), (B{0xE0, 0xD1}));
+
+  keys.Tap({0x1E}, true, false, false);
+  keys.Tap({0x2D}, false, true, false);
+  EXPECT_EQ(Bytes(), (B{0x2A, 0x1E, 0x9E, 0xAA, 0x38, 0x2D}));
+  After(kMadeUpBreak);
+  EXPECT_EQ(Bytes(), (B{0xAD, 0xB8}));
+}
+
+TEST_F(LiveKeysAtTheController, AutoRepeatKeepsTheKeyHeld) {
+  LiveKeys keys;
+  for (int i = 0; i < 3; ++i) {
+    keys.Tap(kDown, false, false, false);
+    After(kMadeUpBreak - pc::Micros(5000));
+  }
+  EXPECT_EQ(Bytes(), (B{0xE0, 0x50, 0xE0, 0x50, 0xE0, 0x50}));
+  After(pc::Micros(5000));
+  EXPECT_EQ(Bytes(), (B{0xE0, 0xD0}));
+}
+
+TEST_F(LiveKeysAtTheController, RealEventsPassAsTheyCome) {
+  LiveKeys keys;
+  TerminalInput press = Key(kUp), repeat = Key(kUp, K::kRepeat), release = Key(kUp, K::kRelease);
+  keys.Take(press, true);
+  keys.Take(repeat, true);
+  After(pc::Seconds(1));
+  keys.Take(release, true);
+  EXPECT_EQ(Bytes(), (B{0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8}));
+}
+
+}  // namespace
+}  // namespace host

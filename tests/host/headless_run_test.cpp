@@ -13,12 +13,13 @@
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/runtime.h"
+#include "support/test_files.h"
 
 namespace host {
 namespace {
 
 std::filesystem::path TestDir() {
-  auto dir = std::filesystem::path(QVMOD_BUILD_DIR) / "test-files" / "host-run";
+  auto dir = testsupport::TestFilesDir() / "host-run";
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/vga.h"
+#include "support/test_files.h"
 
 namespace host {
 namespace {
@@ -38,7 +39,7 @@ TEST(Cp437, GlyphsInUtf8) {
 }
 
 std::filesystem::path TestDir() {
-  auto dir = std::filesystem::path(QVMOD_BUILD_DIR) / "test-files" / "host";
+  auto dir = testsupport::TestFilesDir() / "host";
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/headless_run.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ bool HasRow(const host::RunResult& r, const std::string& text) {
 }
 
 TEST(ViewsProgram, AMissingLibraryEndsStartUpWithTheDosError2Report) {
-  std::filesystem::path dir = std::filesystem::path(QVMOD_BUILD_DIR) / "test-files" / "no_library";
+  std::filesystem::path dir = testsupport::TestFilesDir() / "no_library";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   host::RunContext context;

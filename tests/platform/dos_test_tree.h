@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "support/test_files.h"
 
 namespace dostest {
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 // A fresh, empty folder under the build tree.
 inline std::string FreshRoot(const std::string& name) {
-  fs::path dir = fs::path(QVMOD_BUILD_DIR) / "test-files" / ("dos_" + name);
+  fs::path dir = testsupport::TestFilesDir() / ("dos_" + name);
   if (fs::exists(dir)) {
     for (auto& e : fs::recursive_directory_iterator(dir)) ::chmod(e.path().c_str(), 0755);
   }

@@ -23,6 +23,7 @@
 #include "ultrasound/gus_heap.h"
 #include "ultrasound/gus_setup.h"
 #include "util/util_start.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ testmod::Mod SlowSong(int positions, int channels = 4) {
 class PlayLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(QVMOD_BUILD_DIR) / "test-files" / "play-loop";
+    dir_ = testsupport::TestFilesDir() / "play-loop";
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     pc::MachineSettings s;

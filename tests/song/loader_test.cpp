@@ -20,6 +20,7 @@
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gus_heap.h"
 #include "util/errors.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void LoadAndPlay() {
 class Loader : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_dir = fs::path(QVMOD_BUILD_DIR) / "test-files" / "song-loader";
+    g_dir = testsupport::TestFilesDir() / "song-loader";
     fs::remove_all(g_dir);
     fs::create_directories(g_dir);
     pc::MachineSettings s;

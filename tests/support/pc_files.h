@@ -6,12 +6,13 @@
 
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "support/test_files.h"
 
 namespace testpc {
 
 // Boots the PC with an empty folder under the build tree as drive Q:.
 inline std::string BootWithProgramDir(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(QVMOD_BUILD_DIR) / "test-files" / name;
+  std::filesystem::path dir = testsupport::TestFilesDir() / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   pc::MachineSettings s;

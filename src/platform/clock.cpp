@@ -21,37 +21,42 @@ struct Scheduler {
   std::unordered_map<EventId, Time> times;
 };
 
-Scheduler& S() {
-  static Scheduler s;
-  return s;
+Scheduler g_scheduler;
+Scheduler& S() { return g_scheduler; }
+Time g_next_time = kNever;  // of the first event, kept with the queue
+
+void UpdateNextTime() {
+  g_next_time = g_scheduler.events.empty() ? kNever : g_scheduler.events.begin()->first.first;
 }
 
 std::atomic<bool> g_break_requested{false};
 std::atomic<uint64_t> g_progress{0};
 bool g_in_exit_chain = false;
 
+// Loads of shared variables in a row with nothing else done: the foreground is polling.
+constexpr int kIdleLoads = 256;
+int g_idle_loads = 0;
+
 // Runs the first due event, if any is due by target. Returns whether one ran.
 bool RunOneEvent(Time target) {
   auto& s = S();
-  if (s.events.empty() || s.events.begin()->first.first > target) return false;
+  if (g_next_time > target) return false;
   auto node = s.events.extract(s.events.begin());
   s.times.erase(node.key().second);
+  UpdateNextTime();
   if (node.key().first > s.now) s.now = node.key().first;
-  g_progress.fetch_add(1, std::memory_order_relaxed);
   node.mapped()();
   return true;
 }
 
 void DeliverInterrupts() {
   if (InHandler()) return;
-  while (InterruptsEnabled()) {
-    int vector = ThePic().TakeDeliverable();
-    if (vector < 0) break;
-    DeliverHardwareInterrupt(uint8_t(vector));
-  }
+  while (InterruptsEnabled() && ThePic().HasDeliverable())
+    DeliverHardwareInterrupt(uint8_t(ThePic().TakeDeliverable()));
 }
 
 void TakeUserBreak() {
+  if (!g_break_requested.load(std::memory_order_relaxed)) return;
   if (InHandler() || g_in_exit_chain) return;
   if (g_break_requested.exchange(false)) Halt(255);
 }
@@ -60,7 +65,22 @@ void TakeUserBreak() {
 void AdvanceTo(Time target) {
   while (RunOneEvent(target)) DeliverInterrupts();
   if (target > S().now) S().now = target;
-  g_progress.fetch_add(1, std::memory_order_relaxed);
+  g_progress.store(S().now, std::memory_order_relaxed);
+}
+
+// The foreground spends time (InHandler already tested).
+void SpendNow(Time units) {
+  DeliverInterrupts();
+  TakeUserBreak();
+  Time target = S().now + units;
+  if (target < g_next_time) {
+    S().now = target;
+    g_progress.store(target, std::memory_order_relaxed);
+    return;
+  }
+  AdvanceTo(target);
+  DeliverInterrupts();
+  TakeUserBreak();
 }
 
 }  // namespace
@@ -74,6 +94,7 @@ EventId ScheduleAt(Time t, std::function<void()> fn) {
   EventId id = s.next_id++;
   s.events.emplace(std::make_pair(t, id), std::move(fn));
   s.times.emplace(id, t);
+  if (t < g_next_time) g_next_time = t;
   return id;
 }
 
@@ -83,23 +104,28 @@ void Cancel(EventId id) {
   if (it == s.times.end()) return;
   s.events.erase(std::make_pair(it->second, id));
   s.times.erase(it);
+  UpdateNextTime();
 }
 
-Time NextEventTime() {
-  auto& s = S();
-  return s.events.empty() ? kNever : s.events.begin()->first.first;
-}
+Time NextEventTime() { return g_next_time; }
 
 void Spend(Time units) {
   if (InHandler()) return;
-  DeliverInterrupts();
-  TakeUserBreak();
-  AdvanceTo(S().now + units);
-  DeliverInterrupts();
-  TakeUserBreak();
+  g_idle_loads = 0;
+  SpendNow(units);
 }
 
-void VolatileAccess() { Spend(cost::kVolatileAccess); }
+void VolatileLoad() {
+  if (InHandler()) return;
+  // A poll loop changes nothing until an interrupt does: go straight to the next event.
+  if (++g_idle_loads < kIdleLoads) return SpendNow(cost::kVolatileAccess);
+  g_idle_loads = 0;
+  Time next = g_next_time;
+  Time least = S().now + cost::kVolatileAccess;
+  SpendNow((next != kNever && next > least ? next : least) - S().now);
+}
+
+void VolatileStore() { Spend(cost::kVolatileAccess); }
 
 void Poll() {
   DeliverInterrupts();
@@ -135,6 +161,8 @@ void ResetClock() {
   s.now = 0;
   s.events.clear();
   s.times.clear();
+  g_next_time = kNever;
+  g_idle_loads = 0;
   g_break_requested.store(false);
   g_in_exit_chain = false;
 }

@@ -11,14 +11,12 @@ namespace pc {
 
 namespace {
 
-constexpr uint32_t kIF = 0x0200;
+constexpr uint32_t kIF = detail::kInterruptFlag;
 constexpr uint32_t kAlignmentCheck = 0x40000;
 constexpr uint16_t kProgramCodeSeg = 0x0800;
 
 struct CpuState {
   CpuClass cls = CpuClass::k80486;
-  uint32_t flags = 0x0002 | kIF;
-  int handler_depth = 0;
   std::unordered_map<uint32_t, NativeCode> code;  // by seg << 16 | off
   std::map<NativeCode, FarPtr> program_code;
   uint16_t next_program_off = 0x0010;
@@ -44,18 +42,23 @@ Time ServiceCost(uint8_t n) {
 void RunAsInterrupt(FarPtr at, Regs& r) {
   NativeCode fn = CodeAt(at);
   if (!fn) return;
-  uint32_t saved = C().flags;
-  C().flags &= ~kIF;
+  uint32_t saved = detail::g_flags;
+  detail::g_flags &= ~kIF;
   fn(r);
-  C().flags = (C().flags & ~kIF) | (saved & kIF);
+  detail::g_flags = (detail::g_flags & ~kIF) | (saved & kIF);
 }
 
 }  // namespace
 
+namespace detail {
+uint32_t g_flags = 0x0002 | kInterruptFlag;
+int g_handler_depth = 0;
+}  // namespace detail
+
 void SetCpuClass(CpuClass c) { C().cls = c; }
 CpuClass GetCpuClass() { return C().cls; }
 
-uint32_t ReadFlags() { return C().flags; }
+uint32_t ReadFlags() { return detail::g_flags; }
 
 void WriteFlags(uint32_t value) {
   uint32_t v = (value & 0x0003FFD7) | 0x0002;  // the defined bits of a real-mode EFLAGS
@@ -66,15 +69,11 @@ void WriteFlags(uint32_t value) {
     case CpuClass::k80386: v &= 0x7FFF; break;                // no alignment-check bit
     case CpuClass::k80486: v = (v & 0x7FFF) | (value & kAlignmentCheck); break;
   }
-  C().flags = v;
+  detail::g_flags = v;
 }
 
 int PrefetchQueueBytes() { return C().cls == CpuClass::k8086 ? 6 : 4; }
 
-bool InterruptsEnabled() { return C().flags & kIF; }
-void DisableInterrupts() { C().flags &= ~kIF; }
-void EnableInterrupts() { C().flags |= kIF; }
-bool InHandler() { return C().handler_depth > 0; }
 
 void PlaceCode(FarPtr at, NativeCode fn) { C().code[Key(at)] = fn; }
 
@@ -117,9 +116,9 @@ void CallAsInterrupt(FarPtr handler, Regs& r) { RunAsInterrupt(handler, r); }
 
 void DeliverHardwareInterrupt(uint8_t vector) {
   Regs r;
-  ++C().handler_depth;
+  ++detail::g_handler_depth;
   RunAsInterrupt(GetVector(vector), r);
-  --C().handler_depth;
+  --detail::g_handler_depth;
 }
 
 FarPtr SourceAddress(const char* file, unsigned line) {
@@ -132,10 +131,9 @@ FarPtr SourceAddress(const char* file, unsigned line) {
 }
 
 void ResetCpu() {
-  auto& c = C();
-  c.flags = 0x0002 | kIF;
-  c.handler_depth = 0;
-  WriteFlags(c.flags);
+  detail::g_flags = 0x0002 | kIF;
+  detail::g_handler_depth = 0;
+  WriteFlags(detail::g_flags);
 }
 
 }  // namespace pc

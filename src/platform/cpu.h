@@ -36,12 +36,18 @@ void WriteFlags(uint32_t value);
 // Bytes of instruction prefetch queue: 6 on the 8086, 4 on the 8088 (and later classes).
 int PrefetchQueueBytes();
 
-bool InterruptsEnabled();
-void DisableInterrupts();  // CLI
-void EnableInterrupts();   // STI
+namespace detail {
+constexpr uint32_t kInterruptFlag = 0x0200;
+extern uint32_t g_flags;
+extern int g_handler_depth;
+}  // namespace detail
+
+inline bool InterruptsEnabled() { return detail::g_flags & detail::kInterruptFlag; }
+inline void DisableInterrupts() { detail::g_flags &= ~detail::kInterruptFlag; }  // CLI
+inline void EnableInterrupts() { detail::g_flags |= detail::kInterruptFlag; }    // STI
 
 // True while a hardware interrupt handler runs (the clock stands still then).
-bool InHandler();
+inline bool InHandler() { return detail::g_handler_depth > 0; }
 
 // Native code: a C++ function placed at a far code address.
 using NativeCode = void (*)(Regs&);

@@ -39,7 +39,6 @@ uint16_t g_static_used = 0;
 
 }  // namespace
 
-Pic& ThePic() { return *Core().pic; }
 Pit& ThePit() { return *Core().pit; }
 KeyboardController& TheKeyboardController() { return *Core().keyboard; }
 
@@ -70,6 +69,7 @@ void Boot(const MachineSettings& settings) {
 
   auto& core = Core();
   core.pic = std::make_unique<Pic>();
+  detail::g_pic = core.pic.get();
   core.pit = std::make_unique<Pit>();
   core.keyboard = std::make_unique<KeyboardController>();
   AttachDevice(core.pic.get());

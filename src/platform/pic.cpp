@@ -2,6 +2,10 @@
 
 namespace pc {
 
+namespace detail {
+Pic* g_pic = nullptr;
+}
+
 namespace {
 constexpr uint8_t kCascadeLine = 2;
 }
@@ -13,6 +17,7 @@ Pic::Pic() {
   irr_[0] = irr_[1] = isr_[0] = isr_[1] = 0;
   read_isr_[0] = read_isr_[1] = false;
   eois_[0] = eois_[1] = 0;
+  Recompute();
 }
 
 bool Pic::Claims(uint16_t port) const { return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1; }
@@ -33,6 +38,7 @@ void Pic::Out8(uint16_t port, uint8_t value) {
   int chip = port >= 0xA0 ? 1 : 0;
   if (port & 1) {
     imr_[chip] = value;
+    Recompute();
     return;
   }
   if ((value & 0x18) == 0x08) {  // OCW3: which register a read returns
@@ -50,31 +56,45 @@ void Pic::Eoi(int chip, int level) {
   ++eois_[chip];
   if (level < 0) level = Highest(isr_[chip]);
   if (level >= 0) isr_[chip] &= uint8_t(~(1 << level));
+  Recompute();
 }
 
 void Pic::Raise(int irq) {
   if (irq < 8) irr_[0] |= uint8_t(1 << irq);
   else irr_[1] |= uint8_t(1 << (irq - 8));
+  Recompute();
 }
 
-int Pic::TakeDeliverable() {
+void Pic::Recompute() {
+  ready_line_ = ready_slave_ = -1;
   int slave = Highest(irr_[1] & ~imr_[1]);
   int slave_busy = Highest(isr_[1]);
   bool slave_ready = slave >= 0 && (slave_busy < 0 || slave < slave_busy);
   uint8_t requests = irr_[0] & ~imr_[0] & ~(1 << kCascadeLine);
   if (slave_ready && !(imr_[0] & (1 << kCascadeLine))) requests |= 1 << kCascadeLine;
   int line = Highest(requests);
-  if (line < 0) return -1;
+  if (line < 0) return;
   int busy = Highest(isr_[0]);
-  if (busy >= 0 && busy <= line) return -1;
+  if (busy >= 0 && busy <= line) return;
+  ready_line_ = line;
+  if (line == kCascadeLine) ready_slave_ = slave;
+}
+
+int Pic::TakeDeliverable() {
+  int line = ready_line_;
+  if (line < 0) return -1;
+  int vector;
   isr_[0] |= uint8_t(1 << line);
   if (line == kCascadeLine) {
-    isr_[1] |= uint8_t(1 << slave);
-    irr_[1] &= uint8_t(~(1 << slave));
-    return 0x70 + slave;
+    isr_[1] |= uint8_t(1 << ready_slave_);
+    irr_[1] &= uint8_t(~(1 << ready_slave_));
+    vector = 0x70 + ready_slave_;
+  } else {
+    irr_[0] &= uint8_t(~(1 << line));
+    vector = 0x08 + line;
   }
-  irr_[0] &= uint8_t(~(1 << line));
-  return 0x08 + line;
+  Recompute();
+  return vector;
 }
 
 }  // namespace pc

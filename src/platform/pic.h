@@ -20,6 +20,8 @@ class Pic : public PortDevice {
   // The vector of the highest-priority request that the masks and the lines in service
   // let through, or -1; taking it moves the request to in service.
   int TakeDeliverable();
+  // Whether TakeDeliverable would give a vector: kept up to date on every change.
+  bool HasDeliverable() const { return ready_line_ >= 0; }
 
   uint16_t Mask() const { return uint16_t(imr_[0] | (imr_[1] << 8)); }
   uint16_t InService() const { return uint16_t(isr_[0] | (isr_[1] << 8)); }
@@ -31,11 +33,17 @@ class Pic : public PortDevice {
  private:
   static int Highest(uint8_t bits);
   void Eoi(int chip, int level);
+  void Recompute();
+  int ready_line_ = -1;  // master line (or cascade) that would be served next
+  int ready_slave_ = -1;
   uint8_t imr_[2], irr_[2], isr_[2];
   bool read_isr_[2];
   uint64_t eois_[2];
 };
 
-Pic& ThePic();
+namespace detail {
+extern Pic* g_pic;
+}
+inline Pic& ThePic() { return *detail::g_pic; }
 
 }  // namespace pc

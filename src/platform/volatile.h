@@ -7,7 +7,9 @@
 
 namespace pc {
 
-void VolatileAccess();
+// A load of a shared variable: an interrupt window; many in a row are a poll loop.
+void VolatileLoad();
+void VolatileStore();
 
 template <class T>
 class Volatile {
@@ -17,11 +19,11 @@ class Volatile {
   Volatile(const Volatile&) = delete;
 
   operator T() const {
-    VolatileAccess();
+    VolatileLoad();
     return value_;
   }
   Volatile& operator=(T v) {
-    VolatileAccess();
+    VolatileStore();
     value_ = v;
     return *this;
   }

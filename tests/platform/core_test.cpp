@@ -102,6 +102,18 @@ TEST_F(Core, ADueInterruptIsTakenBeforeTheLoadThatFindsIt) {
   EXPECT_EQ(g_flag.Peek(), 42);
 }
 
+TEST_F(Core, APollLoopGoesStraightToTheEventThatEndsIt) {
+  g_flag.Set(0);
+  SetVector(0x09, CodeAddress(SetFlag));
+  Time due = Now() + Seconds(2);
+  ScheduleAt(due, [] { TheKeyboardController().Feed(0x1E); });
+  long loads = 0;
+  while (g_flag == 0) ++loads;
+  EXPECT_LT(loads, 100000);  // two seconds of 30 ns loads would be 66 million
+  EXPECT_GE(Now(), due);
+  EXPECT_LT(Now(), due + Micros(10));
+}
+
 int g_slave_hits = 0;
 void Irq11(Regs&) {
   ++g_slave_hits;

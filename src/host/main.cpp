@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/pc_run.h"
+#include "host/realtime_run.h"
 #include "host/text_screen.h"
 #include "host/user_break_signals.h"
 #include "host/version.h"
-#include "host/wall_clock_pacer.h"
 
 extern char** environ;
 
@@ -57,11 +57,6 @@ int main(int argc, char** argv) {
     Print(stdout, std::string(host::VersionText()) + "\n");
     return 0;
   }
-  if (options.window) {
-    Print(stderr, "qvmod: --window: this build has no window display\n");
-    return host::kBadCommandLine;
-  }
-
   host::RunContext context;
   context.program_dir = ExecutableDir();
   context.environment = HostEnvironment();
@@ -71,10 +66,10 @@ int main(int argc, char** argv) {
   host::NoDisplay display;
   host::NoAudio no_audio;
   host::NoPacer no_pacer;
-  host::WallClockPacer wall_clock;
-  host::Pacer* pacer = options.headless ? static_cast<host::Pacer*>(&no_pacer) : &wall_clock;
   std::string notes;
-  std::optional<int> code = host::RunOnPc(options, context, {&display, &no_audio, pacer}, notes);
+  std::optional<int> code = options.headless
+                                ? host::RunOnPc(options, context, {&display, &no_audio, &no_pacer}, notes)
+                                : host::RealTimeRun(options, context, notes);
   if (!code) {
     Print(stderr, notes);
     return host::kBadCommandLine;

@@ -50,7 +50,7 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kWav, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap,
+  kKeys, kTimeLimit, kWav, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
 };
 
 struct OptionInfo {
@@ -64,6 +64,9 @@ constexpr OptionInfo kOptions[] = {
     {"--headless", Opt::kHeadless, nullptr,
      "no terminal, window or sound device; virtual time runs as fast as the host allows"},
     {"--window", Opt::kWindow, nullptr, "show the PC in a window instead of the terminal"},
+    {"--font", Opt::kFont, "FILE",
+     "the window's 8 x 16 code page 437 font, a PSF console font (default "
+     "/usr/share/consolefonts/default8x16.psf.gz)"},
     {"--keys", Opt::kKeys, "SCRIPT",
      "key events at virtual times, e.g. \"1.5:Enter 3:PgDn 4:+Down 4.6:-Down 9:Alt+X\": "
      "seconds from program start, then a key; a bare key is pressed and released 40 ms "
@@ -119,6 +122,10 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kTimeLimit:
       if (!ParseSeconds(v, options.time_limit)) return bad("seconds");
       options.has_time_limit = true;
+      return true;
+    case Opt::kFont:
+      if (v.empty()) return bad("a file name");
+      options.font_path = v;
       return true;
     case Opt::kWav:
     case Opt::kDump:

@@ -30,6 +30,7 @@ struct Options {
   std::string dump_path;
   std::string png_path;
   std::vector<Shot> shots;
+  std::string font_path = "/usr/share/consolefonts/default8x16.psf.gz";  // the window's
 };
 
 // Fills options from the words after the program name. On a bad word returns false with

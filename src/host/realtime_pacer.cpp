@@ -1,0 +1,47 @@
+#include "host/realtime_pacer.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+using Wall = std::chrono::steady_clock;
+
+// A stalled device must not stop the run: one pace waits no longer than this.
+constexpr auto kLongestWait = std::chrono::milliseconds(250);
+// Real time this far ahead of the PC (a stopped process, a slow host) is let go, not raced.
+constexpr pc::Time kGiveUpBehind = pc::Seconds(0.25);
+
+std::chrono::nanoseconds ToWall(int64_t units) {
+  return std::chrono::nanoseconds(int64_t(double(units) * 1e9 / double(pc::kUnitsPerSecond)));
+}
+
+}  // namespace
+
+int64_t RealTimePacer::Ahead(pc::Time now) {
+  if (audio_) return int64_t(now) - int64_t(audio_->Played() + kLatencyBudget);
+  Wall::time_point wall = Wall::now();
+  auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - anchor_wall_).count();
+  pc::Time allowed = anchor_time_ + pc::Time(double(elapsed) * 1e-9 * double(pc::kUnitsPerSecond));
+  if (!anchored_ || now + kGiveUpBehind < allowed) {
+    anchored_ = true;
+    anchor_time_ = now;
+    anchor_wall_ = wall;
+    return 0;
+  }
+  return int64_t(now) - int64_t(allowed);
+}
+
+void RealTimePacer::Pace(pc::Time now) {
+  keys_->Wait(std::chrono::nanoseconds(0));
+  Wall::time_point give_up = Wall::now() + kLongestWait;
+  while (!pc::UserBreakRequested()) {
+    int64_t ahead = Ahead(now);
+    Wall::time_point wall = Wall::now();
+    if (ahead <= 0 || wall >= give_up) return;
+    keys_->Wait(std::min<std::chrono::nanoseconds>(ToWall(ahead), give_up - wall));
+  }
+}
+
+}  // namespace host

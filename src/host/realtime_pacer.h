@@ -1,0 +1,47 @@
+// Real-time play: the virtual clock kept no further ahead of what the listener hears
+// than the latency budget, by the sound device's playback position or, without one, by
+// the wall clock. While it waits, the user's keys are taken.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "host/run_outputs.h"
+
+namespace host {
+
+// Sound made but not yet heard, at most; with the device's own buffer it stays within 60 ms.
+constexpr pc::Time kLatencyBudget = pc::Seconds(0.035);
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Takes the keys that come within up_to (none: only those already there).
+  virtual void Wait(std::chrono::nanoseconds up_to) = 0;
+};
+
+class PlaybackClock {
+ public:
+  virtual ~PlaybackClock() = default;
+  // The virtual time of the sound being heard now.
+  virtual pc::Time Played() = 0;
+};
+
+class RealTimePacer final : public Pacer {
+ public:
+  // audio null: paced by the wall clock.
+  RealTimePacer(KeySource* keys, PlaybackClock* audio) : keys_(keys), audio_(audio) {}
+  void Pace(pc::Time now) override;
+
+ private:
+  // How far now lies ahead of what may be made by this moment; <= 0: go on.
+  int64_t Ahead(pc::Time now);
+
+  KeySource* keys_;
+  PlaybackClock* audio_;
+  bool anchored_ = false;
+  pc::Time anchor_time_ = 0;
+  std::chrono::steady_clock::time_point anchor_wall_;
+};
+
+}  // namespace host

@@ -76,6 +76,7 @@ class Gf1Card : public PortDevice {
   void RenderFrames(uint64_t count);
   void RaisePendingIrqs();
   void WatchIrqSources();
+  void NoteIrqEnables();  // after a write to the selected voice's control or ramp control
 
   uint16_t base_;
   uint8_t irq_;
@@ -90,7 +91,8 @@ class Gf1Card : public PortDevice {
   uint32_t dram_address_ = 0;
   unsigned voices_ = kGf1MinVoices;
   bool irq_line_high_ = false;
-  EventId irq_watch_ = 0;  // a render scheduled where an enabled interrupt falls due
+  EventId irq_watch_ = 0;
+  uint32_t irq_enabled_voices_ = 0;  // voices with a wavetable or ramp interrupt enabled  // a render scheduled where an enabled interrupt falls due
 
   // Frames are placed at frame_base_ + n × voices / 617400 s, n counted from the base.
   Time frame_base_ = 0;

@@ -91,7 +91,10 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       break;
     default: break;  // timers, MIDI and the IRQ/DMA latches are not modelled
   }
-  WatchIrqSources();
+  // Only a register write can move an enabled interrupt; uploads and selects cannot.
+  if (irq_enabled_voices_ != 0 || irq_watch_ != 0) {
+    if (port - base_ == 0x104 || port - base_ == 0x105) WatchIrqSources();
+  }
 }
 
 uint16_t Gf1Card::Register16(uint8_t reg) const {
@@ -170,6 +173,7 @@ void Gf1Card::WriteRegister8(uint8_t reg, uint8_t value) {
       // A stop request stops the voice at once; the pending flag is the chip's own.
       v.control = uint8_t((value & 0x7F) | (v.control & 0x80));
       if (value & 0x02) v.control |= 0x01;
+      NoteIrqEnables();
       break;
     case 0x06: v.ramp_rate = value; break;
     case 0x07: v.ramp_start = value; break;
@@ -180,6 +184,7 @@ void Gf1Card::WriteRegister8(uint8_t reg, uint8_t value) {
       v.ramp_control = uint8_t((value & 0x7F) | (v.ramp_control & 0x80));
       if (value & 0x02) v.ramp_control |= 0x01;
       if (!was_running && v.RampRunning()) v.ramp_frames = 0;
+      NoteIrqEnables();
       break;
     }
     case 0x0E: SetActiveVoices((value & 0x1F) + 1u); break;
@@ -251,6 +256,13 @@ void Gf1Card::RaisePendingIrqs() {
 }
 
 // Rendering is lazy, so an enabled interrupt source needs a render at the frame it falls on.
+void Gf1Card::NoteIrqEnables() {
+  const Gf1Voice& v = voice_[voice_select_];
+  uint32_t bit = 1u << voice_select_;
+  if ((v.control & 0x20) || (v.ramp_control & 0x20)) irq_enabled_voices_ |= bit;
+  else irq_enabled_voices_ &= ~bit;
+}
+
 void Gf1Card::WatchIrqSources() {
   Cancel(irq_watch_);
   irq_watch_ = 0;

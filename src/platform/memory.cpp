@@ -6,15 +6,14 @@ namespace pc {
 
 namespace {
 // 64 KB of slack past the end, as the segment wrap-around of the HMA would give.
-std::vector<uint8_t>& Store() {
-  static std::vector<uint8_t> store(kMemorySize + 0x10000, 0);
-  return store;
-}
+std::vector<uint8_t> g_store(kMemorySize + 0x10000, 0);
 }  // namespace
 
-uint8_t* MemoryBase() { return Store().data(); }
+namespace detail {
+uint8_t* g_memory = g_store.data();
+}
 
-void ClearMemory() { std::fill(Store().begin(), Store().end(), 0); }
+void ClearMemory() { std::fill(g_store.begin(), g_store.end(), 0); }
 
 FarPtr FarPtr::operator+(uint32_t n) const { return MakeFar(Linear() + n); }
 

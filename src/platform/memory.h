@@ -30,7 +30,10 @@ constexpr uint16_t kEmsFrameSeg = 0xD000;
 constexpr uint16_t kBiosRomSeg = 0xF000;
 
 // The whole memory; bytes past 1 MiB are slack so a record at the top never leaves the array.
-uint8_t* MemoryBase();
+namespace detail {
+extern uint8_t* g_memory;
+}
+inline uint8_t* MemoryBase() { return detail::g_memory; }
 void ClearMemory();
 
 inline uint8_t* LinearPtr(uint32_t linear) { return MemoryBase() + (linear & 0xFFFFF); }

@@ -22,6 +22,7 @@ TermFrame ScreenFrame(int cols, int rows, pc::Time now) {
 }
 
 void TerminalDisplay::Refresh() {
+  if (!session_.Active()) return;
   HostClock::time_point wall = HostClock::now();
   bool redraw = session_.TakeRedraw();
   if (!redraw && wall - last_ < kTerminalFramePeriod) return;

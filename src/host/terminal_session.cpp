@@ -174,6 +174,8 @@ bool TerminalSession::Size(int& cols, int& rows) const {
   return true;
 }
 
+bool TerminalSession::Active() const { return in_fd_ >= 0 && g_active; }
+
 bool TerminalSession::TakeRedraw() { return g_redraw.exchange(false); }
 
 void TerminalSession::Write(const std::string& text) const { WriteAll(out_fd_, text.data(), text.size()); }

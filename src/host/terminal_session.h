@@ -22,6 +22,8 @@ class TerminalSession {
   // Gives the terminal back as it was. Safe to call more than once.
   void Close();
 
+  // False once the terminal has been given back, by Close or by a signal.
+  bool Active() const;
   int InFd() const { return in_fd_; }
   int OutFd() const { return out_fd_; }
   bool Kitty() const { return kitty_; }

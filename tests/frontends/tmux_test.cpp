@@ -1,0 +1,235 @@
+// qvmod in a terminal as a new user meets it: tmux runs it, sends the keys and reads the
+// screen back with its colours.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool HaveTmux() { return Shell("command -v tmux") != ""; }
+
+// Prints "icanon echo " when the terminal is back in its usual modes.
+constexpr const char* kTerminalModes = R"(stty -a | tr ' ' '\n' | grep -x -e '-\?icanon' -e '-\?echo' | tr '\n' ' ')";
+
+class Tmux {
+ public:
+  Tmux() : socket_("qvmod_test_" + std::to_string(getpid())), dir_(::testing::TempDir()) {}
+  ~Tmux() { Run("kill-server 2>/dev/null"); }
+
+  std::string Run(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args); }
+
+  // A 100 x 30 terminal with no status line, running command in the build folder.
+  void Start(const std::string& command) {
+    // The shell stays for the checks after qvmod, as an interactive one would at Ctrl-C.
+    Script("run.sh", "trap : INT\n" + command + "\necho EXIT=$?\nsleep 120\n");
+    Script("modes.sh", std::string(kTerminalModes) + "\n");
+    Run("-f /dev/null new-session -d -x 100 -y 30 -s t 'sh " + dir_ + "/run.sh'");
+    Run("set -g status off");
+  }
+  // A script that runs in the build folder with SDL's silent sound device.
+  void Script(const std::string& name, const std::string& body) {
+    FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy\n%s", QVMOD_BUILD_DIR, body.c_str());
+    std::fclose(f);
+  }
+  const std::string& Dir() const { return dir_; }
+  void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+  std::string Screen() { return Run("capture-pane -p -J -t t"); }
+  std::string ScreenWithColours() { return Run("capture-pane -p -e -t t"); }
+  std::string Format(const std::string& f) { return Run("display -p -t t '" + f + "'"); }
+
+  // Waits up to timeout for the screen to satisfy ok.
+  bool WaitFor(const std::function<bool(const std::string&)>& ok, std::chrono::milliseconds timeout = 10s) {
+    auto give_up = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (ok(Screen())) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);
+  }
+
+ private:
+  std::string socket_;
+  std::string dir_;
+};
+
+int Field(const std::string& screen, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(screen, m, std::regex(name + ": *([0-9]+)"))) return -1;
+  return std::stoi(m[1]);
+}
+
+std::string Row(const std::string& screen, int row) {
+  size_t at = 0;
+  for (int r = 0; r < row && at != std::string::npos; ++r) at = screen.find('\n', at) + 1;
+  return screen.substr(at, screen.find('\n', at) - at);
+}
+
+// White on red, the colour of a channel that is on, as the terminal received it.
+bool HeaderOn(const std::string& coloured, int channel) {
+  std::string text = "Channel " + std::to_string(channel);
+  size_t at = coloured.find(text);
+  size_t sgr = coloured.rfind("\x1b[", at);
+  return at != std::string::npos && coloured.substr(sgr, at - sgr).find("48;2;170;0;0") != std::string::npos;
+}
+
+TEST(Terminal, PlaysTheDemoWithItsViewsAndKeys) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+  Tmux tmux;
+  tmux.Start("./qvmod DEMO.MOD");
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "1\n");
+  // The banner cycles on the status line.
+  EXPECT_TRUE(tmux.WaitForText("Big...", 15s)) << tmux.Screen();
+
+  // Enter: oscilloscope, spectrum (half blocks in 24-bit colour), then text again.
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("\u2580")) << tmux.Screen();
+  EXPECT_NE(tmux.ScreenWithColours().find("48;2;"), std::string::npos);
+  std::this_thread::sleep_for(300ms);
+  std::string scope = tmux.ScreenWithColours();
+  tmux.Keys("Enter");
+  // The spectrum's palette is its own: no cell of its top row has the scope's colours.
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return Row(tmux.ScreenWithColours(), 0) != Row(scope, 0); }));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+
+  // One tap of Page Down moves one song position on, to the top of its pattern.
+  std::string before = tmux.Screen();
+  int script = Field(before, "Script");
+  ASSERT_GE(script, 0) << before;
+  tmux.Keys("NPage");
+  ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return Field(s, "Script") != script; }, 2s));
+  std::this_thread::sleep_for(300ms);
+  std::string after = tmux.Screen();
+  EXPECT_EQ(Field(after, "Script"), script + 1) << after;
+  EXPECT_LT(Field(after, "Line"), 8) << after;
+
+  // A held key, which the terminal repeats, keeps acting: Down runs ahead of the song,
+  // then Up brings the row back.
+  int line = Field(tmux.Screen(), "Line");
+  for (int i = 0; i < 30; ++i) {
+    tmux.Keys("Down");
+    std::this_thread::sleep_for(30ms);
+  }
+  int down = Field(tmux.Screen(), "Line");
+  EXPECT_GE(down, line + 15) << tmux.Screen();
+  for (int i = 0; i < 30; ++i) {
+    tmux.Keys("Up");
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_LT(Field(tmux.Screen(), "Line"), down) << tmux.Screen();
+
+  // 1 switches channel 1 off and on: its header's colour follows.
+  EXPECT_TRUE(HeaderOn(tmux.ScreenWithColours(), 1));
+  tmux.Keys("1");
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return !HeaderOn(tmux.ScreenWithColours(), 1); }, 2s));
+  tmux.Keys("1");
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return HeaderOn(tmux.ScreenWithColours(), 1); }, 2s));
+  EXPECT_TRUE(HeaderOn(tmux.ScreenWithColours(), 2));
+
+  // Esc ends it, and the terminal is as it was.
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+TEST(Terminal, TooSmallGetsANoticeUntilResized) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+  Tmux tmux;
+  tmux.Start("./qvmod DEMO.MOD");
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  tmux.Run("resize-window -t t -x 70 -y 20");
+  ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Screen();
+  EXPECT_EQ(Row(tmux.Screen(), 1), "");  // one line only
+  tmux.Run("resize-window -t t -x 100 -y 30");
+  EXPECT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  tmux.Keys("Escape");
+  EXPECT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
+}
+
+struct WayOut {
+  const char* name;
+  const char* how;       // a key for send-keys, or a signal for kill
+  const char* expected;  // on the screen afterwards
+  bool aborted;          // the user break's "Execution aborted." on the final screen
+};
+
+class TerminalRestored : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(TerminalRestored, OnEveryWayOut) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+  Tmux tmux;
+  tmux.Start("./qvmod DEMO.MOD\necho QVMOD=$?\nsh " + tmux.Dir() + "/modes.sh");
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  std::string how = GetParam().how;
+  if (how.rfind("SIG", 0) == 0) {
+    Shell("pkill -" + how.substr(3) + " -x qvmod -P $(tmux -L qvmod_test_" + std::to_string(getpid()) +
+          " display -p -t t '#{pane_pid}')");
+  } else {
+    tmux.Keys(how);
+  }
+  ASSERT_TRUE(tmux.WaitForText(GetParam().expected)) << tmux.Screen();
+  // Written where the cursor was, so it may wrap onto the next row.
+  EXPECT_EQ(tmux.Screen().find("aborted.") != std::string::npos, GetParam().aborted) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForText("icanon echo")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, TerminalRestored,
+    ::testing::Values(WayOut{"CtrlC", "C-c", "QVMOD=255", true},
+                      WayOut{"AltX", "M-x", "QVMOD=0", false},
+                      WayOut{"Term", "SIGTERM", "QVMOD=255", true},
+                      WayOut{"Hangup", "SIGHUP", "QVMOD=255", true},
+                      WayOut{"Crash", "SIGSEGV", "QVMOD=139", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+  Tmux tmux;
+  // An interactive shell, so that job control can stop and continue qvmod.
+  tmux.Script("modes.sh", std::string(kTerminalModes) + "\n");
+  tmux.Script("shell.sh", "PS1='$ ' exec bash --norc -i\n");
+  tmux.Run("-f /dev/null new-session -d -x 100 -y 30 -s t 'sh " + tmux.Dir() + "/shell.sh'");
+  tmux.Run("set -g status off");
+  tmux.Keys("'./qvmod DEMO.MOD' Enter");
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  tmux.Keys("C-z");
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  tmux.Keys("'sh " + tmux.Dir() + "/modes.sh' Enter");
+  EXPECT_TRUE(tmux.WaitForText("icanon echo")) << tmux.Screen();
+  tmux.Keys("fg Enter");
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "1\n");
+  tmux.Keys("Escape");
+  // Typed at once, the next word would make Esc an Alt key.
+  ASSERT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{alternate_on}") == "0\n"; }));
+  tmux.Keys("'echo EXIT=$?' Enter");
+  EXPECT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
+}
+
+}  // namespace

@@ -27,6 +27,9 @@ void EMMGetPageCounts(uint16_t& Unallocated, uint16_t& Total);
 void EMMAllocPages(uint16_t Pages);
 void EMMFreePages(uint16_t Handle);
 void EMMMapBank(uint16_t Bank);
+// The same map call with its status left in LastStatus and not checked, as the drawing
+// routines make it.
+void EMMRequestBankMap(uint16_t Bank);
 void EMMHeapCreate(uint16_t Wanted, uint16_t Minimum);
 void EMMAlloc(EMSBlock& Block);
 int32_t EMMAvail();

@@ -64,7 +64,7 @@ void EMMFreePages(uint16_t Handle) {
   CallEMM(r);
 }
 
-void EMMMapBank(uint16_t Bank) {
+void EMMRequestBankMap(uint16_t Bank) {
   MappedBank = Bank;
   for (uint16_t i = 0; i < 4; ++i) {
     pc::PokeW(MapRequest + 4u * i, uint16_t(4 * Bank + i));
@@ -76,5 +76,11 @@ void EMMMapBank(uint16_t Bank) {
   r.dx = Handle;
   r.ds = MapRequest.seg;
   r.si = MapRequest.off;
-  CallEMM(r);
+  pc::Intr(0x67, r);
+  LastStatus = r.ah;
+}
+
+void EMMMapBank(uint16_t Bank) {
+  EMMRequestBankMap(Bank);
+  if (LastStatus != 0) RaiseError(EMMUnitCode, LastStatus);
 }

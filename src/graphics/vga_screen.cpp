@@ -17,9 +17,6 @@ constexpr uint16_t DacData = 0x3C9;
 constexpr uint16_t InputStatus1 = 0x3DA;
 constexpr uint8_t DisplayDisabled = 0x01;
 
-// Four (logical page, physical page) pairs for the EMS map call.
-pc::FarPtr MapRequest;
-
 void WaitForBlanking() {
   while (pc::InB(InputStatus1) & DisplayDisabled) {
   }
@@ -32,19 +29,7 @@ uint8_t* Pixels(pc::FarPtr surface) { return pc::Ptr(surface); }
 // Maps a picture's EMS bank into the page frame; the driver's status is not checked.
 void MapPictureBank(const PictureRecord& Pic) {
   if (Pic.Block.where != 1 || Pic.Block.bank == MappedBank) return;
-  MappedBank = Pic.Block.bank;
-  if (MapRequest.IsNull()) MapRequest = pc::StaticData(16);
-  for (uint16_t i = 0; i < 4; ++i) {
-    pc::PokeW(MapRequest + 4 * i, uint16_t(4 * Pic.Block.bank + i));
-    pc::PokeW(MapRequest + 4 * i + 2, i);
-  }
-  pc::Regs r;
-  r.ax = 0x5000;
-  r.cx = 4;
-  r.dx = Handle;
-  r.ds = MapRequest.seg;
-  r.si = MapRequest.off;
-  pc::Intr(0x67, r);
+  EMMRequestBankMap(Pic.Block.bank);
 }
 
 void PutSpriteOn(pc::FarPtr target, const PictureRecord& Pic, int X, int Y, int Width,
@@ -88,7 +73,6 @@ void PutSpriteOn(pc::FarPtr target, const PictureRecord& Pic, int X, int Y, int 
 
 void InitVGAScreen() {
   std::memset(&ActivePalette, 0, sizeof(ActivePalette));
-  MapRequest = pc::kNull;
 }
 
 void SetPalette() {

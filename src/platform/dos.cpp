@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/dos_drives.h"
 #include "platform/dos_functions.h"
@@ -55,13 +56,26 @@ std::string Upper(std::string s) {
   return s;
 }
 
+std::optional<std::string> DosPathOf(const std::string& host) {
+  if (auto below = dos::HostToDosBelowStart(host)) return below;
+  return dos::HostToDos(host);
+}
+
 // A parameter that names an existing host file or folder becomes its DOS path: relative
 // when it lies below the start directory (short enough for the command tail), else absolute.
 std::string DosParameter(const std::string& typed) {
   std::filesystem::path p(typed);
   std::string host = p.is_absolute() ? typed : hostfs::Join(dos::StartFolder(), typed);
-  if (auto below = dos::HostToDosBelowStart(host)) return *below;
-  if (auto full = dos::HostToDos(host)) return *full;
+  if (auto dos_path = DosPathOf(host)) return *dos_path;
+  // A missing file in a folder that exists: the folder's DOS path, so DOS misses the file
+  // (error 2), not a path it cannot read (error 3).
+  std::filesystem::path missing(host);
+  if (missing.has_filename() && missing.has_parent_path()) {
+    if (auto folder = DosPathOf(missing.parent_path().string())) {
+      const std::string name = missing.filename().string();
+      return *folder == "." ? name : *folder + "\\" + name;
+    }
+  }
   return typed;
 }
 

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "host/realtime_pacer.h"
+
+namespace host {
+namespace {
+
+// A device that plays 10 ms for every wait of the pacer.
+struct FakeWorld : KeySource, PlaybackClock {
+  pc::Time played = 0;
+  std::vector<std::chrono::nanoseconds> waits;
+  void Wait(std::chrono::nanoseconds up_to) override {
+    waits.push_back(up_to);
+    if (up_to.count() > 0) played += pc::Seconds(0.010);
+  }
+  pc::Time Played() override { return played; }
+};
+
+TEST(RealTimePacer, WaitsUntilTheDeviceHasPlayedWithinTheBudget) {
+  FakeWorld world;
+  RealTimePacer pacer(&world, &world);
+  pacer.Pace(kLatencyBudget);  // exactly the budget ahead: no wait
+  ASSERT_EQ(world.waits.size(), 1u);
+  EXPECT_EQ(world.waits[0].count(), 0);  // keys are taken on every pace
+
+  world.waits.clear();
+  pacer.Pace(kLatencyBudget + pc::Seconds(0.025));
+  ASSERT_EQ(world.waits.size(), 4u);  // 25 ms ahead: three waits while 10 ms are played at a time
+  EXPECT_NEAR(double(world.waits[1].count()), 25e6, 1e3);
+  EXPECT_NEAR(double(world.waits[3].count()), 5e6, 1e3);
+  EXPECT_EQ(world.played, pc::Seconds(0.030));
+}
+
+TEST(RealTimePacer, TheUserBreakEndsTheWait) {
+  FakeWorld world;
+  RealTimePacer pacer(&world, &world);
+  pc::ResetClock();
+  pc::RequestUserBreak();
+  pacer.Pace(pc::Seconds(10));
+  EXPECT_EQ(world.waits.size(), 1u);
+  pc::ResetClock();
+}
+
+// A device that never plays does not hold the run for long.
+TEST(RealTimePacer, AStalledDeviceDoesNotStopTheRun) {
+  struct Stalled : KeySource, PlaybackClock {
+    void Wait(std::chrono::nanoseconds up_to) override { std::this_thread::sleep_for(std::min(up_to, std::chrono::nanoseconds(20'000'000))); }
+    pc::Time Played() override { return 0; }
+  } stalled;
+  RealTimePacer pacer(&stalled, &stalled);
+  auto start = std::chrono::steady_clock::now();
+  pacer.Pace(pc::Seconds(60));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,54 @@
+#if QVMOD_HAVE_SDL && QVMOD_HAVE_SAMPLERATE
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "host/sdl_audio.h"
+#include "platform/gf1.h"
+
+namespace host {
+namespace {
+
+class SdlAudioRate : public ::testing::TestWithParam<unsigned> {};
+
+// What the device has played, once it has played everything, is the time the card made.
+TEST_P(SdlAudioRate, ResamplesTheCardsRateToTheDevices) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string why;
+  std::unique_ptr<SdlAudio> audio = OpenSdlAudio(why);
+  ASSERT_TRUE(audio) << why;
+  unsigned voices = GetParam();
+  double card_hz = double(pc::kGf1VoiceHz) / voices;
+  size_t frames = size_t(card_hz * 0.25);
+  std::vector<int16_t> lr(2 * frames);
+  for (size_t i = 0; i < frames; ++i) lr[2 * i] = lr[2 * i + 1] = int16_t(8000 * std::sin(i * 0.05));
+  for (size_t at = 0; at < frames; at += 500) {
+    audio->TakeFrames(&lr[2 * at], std::min<size_t>(500, frames - at), voices);
+  }
+  pc::Time played = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pc::Time now = audio->Played();
+    if (now == played && now > 0) break;
+    played = now;
+  }
+  EXPECT_NEAR(pc::ToSeconds(played), 0.25, 0.01);
+  audio->Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, SdlAudioRate, ::testing::Values(14u, 32u));
+
+TEST(SdlAudio, NoDeviceGivesAReason) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::string why;
+  EXPECT_FALSE(OpenSdlAudio(why));
+  EXPECT_FALSE(why.empty());
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+}  // namespace
+}  // namespace host
+#endif

@@ -1,0 +1,165 @@
+#if QVMOD_HAVE_SDL
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/options.h"
+#include "host/sdl_font.h"
+#include "host/sdl_window.h"
+#include "host/terminal_frame.h"
+#include "platform/cpu.h"
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/vga.h"
+
+namespace host {
+namespace {
+
+std::string DefaultFont() { return Options{}.font_path; }
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(DefaultFont())) GTEST_SKIP() << "skipped: no font " << DefaultFont();
+    std::string error;
+    ASSERT_TRUE(LoadFont(DefaultFont(), font_, error)) << error;
+    pc::Boot(pc::MachineSettings{});
+    pc::DisableInterrupts();  // the keys stay at the controller for the test to read
+  }
+
+  void SetMode(uint8_t mode) {
+    pc::Regs r;
+    r.ah = 0x00;
+    r.al = mode;
+    pc::Intr(0x10, r);
+  }
+  void PutCell(int col, int row, uint8_t code, uint8_t attr) {
+    pc::PokeB(pc::FarPtr{uint16_t(2 * (row * 80 + col)), 0xB800}, code);
+    pc::PokeB(pc::FarPtr{uint16_t(2 * (row * 80 + col) + 1), 0xB800}, attr);
+  }
+  uint32_t Colour(uint8_t c) { return 0xFF000000u | ToRgb(pc::TheVga().TextColour(c)); }
+
+  Font font_;
+};
+
+TEST_F(SdlWindowTest, FontHasTheCodePagesGlyphs) {
+  for (int line = 0; line < kGlyphRows; ++line) EXPECT_EQ(font_.glyphs[0xDB][size_t(line)], 0xFF);  // full block
+  EXPECT_EQ(font_.glyphs[0xDC][2], 0x00);  // lower half block
+  EXPECT_EQ(font_.glyphs[0xDC][12], 0xFF);
+  EXPECT_NE(font_.glyphs['A'], font_.glyphs['B']);
+  for (int line = 0; line < kGlyphRows; ++line) EXPECT_EQ(font_.glyphs[' '][size_t(line)], 0);
+
+  Font bad;
+  std::string error;
+  EXPECT_FALSE(LoadFont("/nonexistent.psf", bad, error));
+  EXPECT_NE(error.find("/nonexistent.psf"), std::string::npos);
+}
+
+TEST_F(SdlWindowTest, TextCellsAreNineDotsWideWithLineCharactersReachingTheNinth) {
+  PutCell(0, 0, 0xC4, 0x1E);  // ─, yellow on blue
+  PutCell(1, 0, 0xDB, 0x1E);  // █ lies in C0h..DFh too
+  PutCell(2, 0, 0xB1, 0x1E);  // ▒ does not
+  PutCell(3, 0, 'X', 0x9E);   // blinking
+  Picture p;
+  DrawScreen(font_, 0, p);
+  ASSERT_EQ(p.width, 720);
+  ASSERT_EQ(p.height, 400);
+  auto at = [&](int x, int y) { return p.argb[size_t(y * p.width + x)]; };
+  int dash_line = 0;
+  while (font_.glyphs[0xC4][size_t(dash_line)] != 0xFF) ++dash_line;
+  EXPECT_EQ(at(7, dash_line), Colour(14));
+  EXPECT_EQ(at(8, dash_line), Colour(14));
+  EXPECT_EQ(at(9 + 8, 5), Colour(14));
+  EXPECT_EQ(at(18 + 8, 5), Colour(1));
+  EXPECT_EQ(at(18 + 7, 5), (font_.glyphs[0xB1][5] & 1) ? Colour(14) : Colour(1));
+
+  auto lit = [&](const Picture& q) {
+    int n = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 27; x < 36; ++x) n += q.argb[size_t(y * q.width + x)] == Colour(14);
+    }
+    return n;
+  };
+  EXPECT_GT(lit(p), 0);
+  Picture off;
+  DrawScreen(font_, pc::Seconds(0.5), off);  // in the blink's off phase
+  EXPECT_EQ(lit(off), 0);
+}
+
+class SdlWindowShown : public SdlWindowTest {
+ protected:
+  void SetUp() override {
+    SdlWindowTest::SetUp();
+    if (IsSkipped()) return;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string why;
+    window_ = SdlWindow::Open(font_, why);
+    ASSERT_TRUE(window_) << why;
+  }
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> bytes;
+    pc::KeyboardController& kbc = pc::TheKeyboardController();
+    while (kbc.In8(0x64) & 1) bytes.push_back(kbc.In8(0x60));
+    return bytes;
+  }
+  void Key(SDL_Scancode code, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat;
+    SDL_PushEvent(&e);
+  }
+  std::unique_ptr<SdlWindow> window_;
+};
+
+TEST_F(SdlWindowShown, RendersTextAndMode13hAtFourToThree) {
+  PutCell(0, 0, 0xDB, 0x0C);  // a light red block in the corner
+  Picture shot;
+  ASSERT_TRUE(window_->ReadBack(shot)) << SDL_GetError();
+  ASSERT_EQ(shot.width, 960);
+  ASSERT_EQ(shot.height, 720);
+  auto at = [&](int x, int y) { return shot.argb[size_t(y * shot.width + x)] | 0xFF000000u; };
+  EXPECT_EQ(at(5, 10), Colour(12));  // 720 x 400 stretched to 960 x 720
+  EXPECT_EQ(at(14, 30), Colour(0));
+
+  SetMode(0x13);
+  pc::PokeB(pc::FarPtr{uint16_t(199 * 320 + 319), 0xA000}, 4);
+  for (int x = 0; x < 320; ++x) pc::PokeB(pc::FarPtr{uint16_t(100 * 320 + x), 0xA000}, 1);
+  uint32_t blue = 0xFF000000u | ToRgb(pc::TheVga().Dac()[1]);
+  uint32_t red = 0xFF000000u | ToRgb(pc::TheVga().Dac()[4]);
+  ASSERT_TRUE(window_->ReadBack(shot));
+  EXPECT_EQ(at(959, 719), red);  // each pixel 3 x 3.6
+  EXPECT_EQ(at(957, 717), red);
+  EXPECT_EQ(at(956, 716), 0xFF000000u);
+  EXPECT_EQ(at(480, 361), blue);
+  EXPECT_EQ(at(480, 365), 0xFF000000u);
+}
+
+TEST_F(SdlWindowShown, KeysBecomeMakeAndBreakCodes) {
+  Key(SDL_SCANCODE_PAGEDOWN, true);
+  Key(SDL_SCANCODE_PAGEDOWN, true, true);
+  Key(SDL_SCANCODE_PAGEDOWN, false);
+  Key(SDL_SCANCODE_KP_PLUS, true);
+  Key(SDL_SCANCODE_LCTRL, true);
+  Key(SDL_SCANCODE_C, true);  // an ordinary key in the window
+  Key(SDL_SCANCODE_RALT, true);
+  window_->Wait(std::chrono::milliseconds(0));
+  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0xE0, 0x51, 0xE0, 0x51, 0xE0, 0xD1, 0x4E, 0x1D, 0x2E, 0xE0, 0x38}));
+  EXPECT_FALSE(pc::UserBreakRequested());
+}
+
+TEST_F(SdlWindowShown, ClosingTheWindowIsTheUserBreak) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  window_->Wait(std::chrono::milliseconds(0));
+  EXPECT_TRUE(pc::UserBreakRequested());
+  pc::ResetClock();
+}
+
+}  // namespace
+}  // namespace host
+#endif

@@ -34,7 +34,9 @@ std::string ListLine(const Entry& e) {
 // The list box shows entries top.. (numbered from 1) with the bar on cursor.
 void ExpectList(const qvrun::Screen& s, const std::vector<Entry>& entries, int top, int cursor) {
   ASSERT_TRUE(s.Valid());
-  EXPECT_EQ(s.Text(1, 1, 26), "╔" + [] { std::string l; for (int i = 0; i < 24; ++i) l += "═"; return l; }() + "╗");
+  std::string top_line = "╔";
+  for (int i = 0; i < 24; ++i) top_line += "═";
+  EXPECT_EQ(s.Text(1, 1, 26), top_line + "╗");
   EXPECT_EQ(s.Text(1, 40, 25), "The Quorvelant MOD Player");
   for (int row = 2; row <= 23; ++row) {
     const int i = top + row - 2;

@@ -116,13 +116,6 @@ struct Screen {
     return s.erase(s.find_last_not_of(' ') + 1);
   }
   uint8_t Attr(int row, int col) const { return attr.at(size_t(row - 1)).at(size_t(col - 1)); }
-  // Whether the cells from (row, col) on hold text, which may span rows.
-  bool Has(const std::string& what) const {
-    for (int r = 1; r <= 25; ++r) {
-      if (Text(r, 1).find(what) != std::string::npos) return true;
-    }
-    return false;
-  }
 };
 
 // A screen from memory cells: character in the low byte, attribute high.

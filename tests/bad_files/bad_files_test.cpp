@@ -2,6 +2,7 @@
 // report its damage calls for, or plays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,12 @@ constexpr char kPrefixSong[] = "freedroid/sound/The_Last_V8.mod";
 constexpr char kFlipSong[] = "freedroid/sound/android-commando_hiscore.mod";
 constexpr int kFlipShards = 10;
 constexpr int kFlipsPerShard = 100;
+// The sanitizer build runs about five times slower: it tries every fourth flip only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFlipStride = 4;
+#else
+constexpr int kFlipStride = 1;
+#endif
 
 struct Outcome {
   bool plays = false;
@@ -113,14 +120,18 @@ TEST_P(ByteFlips, EachEndsAsItsDamageSays) {
   const std::vector<uint8_t> song = ReadBytes(*games / kFlipSong);
   ASSERT_TRUE(Predict(song).plays);
   const fs::path file = Dir() / "FLIPPED.MOD";
+  if (kFlipStride > 1)
+    std::printf("sanitizer build: every %dth of the %d flips of this shard\n", kFlipStride,
+                kFlipsPerShard);
   std::mt19937 rng(uint32_t(4242 + GetParam()));
   for (int i = 0; i < kFlipsPerShard; ++i) {
     std::vector<uint8_t> damaged = song;
     const size_t at = rng() % damaged.size();
     const uint8_t mask = uint8_t(1 + rng() % 255);
+    if (i % kFlipStride != 0) continue;
     damaged[at] ^= mask;
     WriteBytes(file, damaged);
-    EXPECT_TRUE(EndsAs(file, Predict(damaged)))
+    EXPECT_TRUE(EndsAs(file, Predict(damaged), "1"))
         << "byte " << at << " xor " << int(mask);
   }
 }

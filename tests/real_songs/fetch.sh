@@ -6,7 +6,7 @@
 set -u
 dir=${1:?usage: fetch.sh DIR}
 mkdir -p "$dir" && cd "$dir" || exit 1
-exec 9>"$dir/.lock"
+exec 9>.lock
 flock 9 || exit 1
 [ -f unpacked/.complete ] && exit 0
 rm -rf unpacked debs && mkdir -p unpacked debs && cd debs || exit 1

@@ -10,8 +10,9 @@
 
 namespace host {
 
-// Sound made but not yet heard, at most; with the device's own buffer it stays within 60 ms.
-constexpr pc::Time kLatencyBudget = pc::Seconds(0.035);
+// How far the PC may run ahead of the sound handed to the device. With the 10 ms between
+// paces, the device's buffer and the sound server's, the latency stays within 60 ms.
+constexpr pc::Time kLatencyBudget = pc::Seconds(0.020);
 
 class KeySource {
  public:

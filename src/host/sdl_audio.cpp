@@ -19,8 +19,8 @@ namespace host {
 
 namespace {
 
-constexpr int kDeviceRate = 48000;
-constexpr Uint16 kDeviceFrames = 512;  // about 11 ms: with the budget under 60 ms
+constexpr int kDeviceRate = 48000;     // when the device names no rate of its own
+constexpr Uint16 kDeviceFrames = 512;  // about 11 ms: with the budget and the server under 60 ms
 constexpr int kChannels = 2;
 constexpr size_t kBytesPerFrame = sizeof(float) * kChannels;
 
@@ -112,7 +112,8 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(std::string& why) {
     return nullptr;
   }
   SDL_AudioSpec want{}, have{};
-  want.freq = kDeviceRate;
+  // The device's own rate spares a second resampling behind it.
+  want.freq = SDL_GetDefaultAudioInfo(nullptr, &have, 0) == 0 && have.freq > 0 ? have.freq : kDeviceRate;
   want.format = AUDIO_F32SYS;
   want.channels = kChannels;
   want.samples = kDeviceFrames;

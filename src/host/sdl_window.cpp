@@ -12,7 +12,7 @@ namespace host {
 
 namespace {
 
-constexpr auto kWindowFramePeriod = std::chrono::milliseconds(16);
+constexpr auto kWindowFramePeriod = kTerminalFramePeriod;
 // The VGA's cursor blinks every 16 frames; it covers scan lines 13 and 14 of a cell.
 constexpr pc::Time kCursorHalfPeriod = pc::Seconds(16.0 / 70);
 constexpr int kCursorFirstLine = 13, kCursorLastLine = 14;
@@ -62,6 +62,16 @@ constexpr ScanKey kScanKeys[] = {
     {SDL_SCANCODE_RSHIFT, {0x36}}, {SDL_SCANCODE_RALT, {0x38, true}},
 };
 
+void Resize(Picture& out, int width, int height, uint8_t mode) {
+  if (out.width == width && out.height == height && out.mode == mode) return;
+  out.width = width;
+  out.height = height;
+  out.mode = mode;
+  out.argb.assign(size_t(width * height), 0);
+  out.dirty.assign(size_t(height), true);
+  out.source.clear();
+}
+
 void DrawText(const Font& font, pc::Time now, Picture& out) {
   const pc::Vga& vga = pc::TheVga();
   uint32_t colours[16];
@@ -69,44 +79,74 @@ void DrawText(const Font& font, pc::Time now, Picture& out) {
   bool blink_on = now / kBlinkHalfPeriod % 2 == 0;
   bool cursor_on = vga.CursorShown() && now / kCursorHalfPeriod % 2 == 0;
   const uint8_t* cells = vga.TextCells();
-  out.width = kTextWidth;
-  out.height = kTextHeight;
-  out.argb.resize(size_t(kTextWidth * kTextHeight));
+  constexpr size_t kBytes = 2 * pc::kTextColumns * pc::kTextRows;
+  Resize(out, kTextWidth, kTextHeight, vga.Mode());
+  bool all = out.source.size() != kBytes;
+  bool blink_changed = blink_on != out.blink_on;
+  bool cursor_changed = cursor_on != out.cursor_on || vga.CursorCol() != out.cursor_col || vga.CursorRow() != out.cursor_row;
   for (int row = 0; row < pc::kTextRows; ++row) {
     for (int col = 0; col < pc::kTextColumns; ++col) {
-      uint8_t code = cells[2 * (row * pc::kTextColumns + col)];
-      uint8_t attr = cells[2 * (row * pc::kTextColumns + col) + 1];
+      size_t i = size_t(2 * (row * pc::kTextColumns + col));
+      uint8_t code = cells[i];
+      uint8_t attr = cells[i + 1];
+      bool cursor = cursor_on && row == vga.CursorRow() && col == vga.CursorCol();
+      bool was_cursor = row == out.cursor_row && col == out.cursor_col;
+      if (!all && code == out.source[i] && attr == out.source[i + 1] && !(blink_changed && (attr & 0x80)) &&
+          !(cursor_changed && (cursor || was_cursor))) {
+        continue;
+      }
       uint32_t bg = colours[(attr >> 4) & 7];
       uint32_t fg = (attr & 0x80) && !blink_on ? bg : colours[attr & 15];
       // The line-drawing characters reach into the ninth column.
       bool wide = code >= 0xC0 && code <= 0xDF;
-      bool cursor = cursor_on && row == vga.CursorRow() && col == vga.CursorCol();
       for (int line = 0; line < kGlyphRows; ++line) {
         uint8_t bits = font.glyphs[code][size_t(line)];
-        if (cursor && line >= kCursorFirstLine && line <= kCursorLastLine) bits = 0xFF;
+        bool cursor_line = cursor && line >= kCursorFirstLine && line <= kCursorLastLine;
+        if (cursor_line) bits = 0xFF;
         uint32_t* p = &out.argb[size_t((row * kGlyphRows + line) * kTextWidth + col * kCellWidth)];
         for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
-        p[8] = (wide || (cursor && bits == 0xFF)) && (bits & 1) ? fg : bg;
+        p[8] = (wide || cursor_line) && (bits & 1) ? fg : bg;
+        out.dirty[size_t(row * kGlyphRows + line)] = true;
       }
     }
   }
+  out.source.assign(cells, cells + kBytes);
+  out.blink_on = blink_on;
+  out.cursor_on = cursor_on;
+  out.cursor_col = cursor_on ? vga.CursorCol() : -1;
+  out.cursor_row = cursor_on ? vga.CursorRow() : -1;
+}
+
+void DrawGraphics(Picture& out) {
+  const pc::Vga& vga = pc::TheVga();
+  constexpr int W = pc::kGraphicsWidth, H = pc::kGraphicsHeight;
+  Resize(out, W, H, vga.Mode());
+  const uint8_t* pixels = vga.Pixels();
+  const auto* dac = reinterpret_cast<const uint8_t*>(vga.Dac().data());
+  constexpr size_t kDacBytes = sizeof(pc::DacEntry) * 256;
+  static_assert(sizeof(pc::DacEntry) == 3);
+  bool all = out.source.size() != size_t(W * H) + kDacBytes ||
+             !std::equal(dac, dac + kDacBytes, out.source.begin() + W * H);
+  uint32_t palette[256];
+  for (size_t i = 0; i < 256; ++i) palette[i] = Argb(vga.Dac()[i]);
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* row = pixels + y * W;
+    if (!all && std::equal(row, row + W, out.source.begin() + y * W)) continue;
+    for (int x = 0; x < W; ++x) out.argb[size_t(y * W + x)] = palette[row[x]];
+    out.dirty[size_t(y)] = true;
+  }
+  out.source.assign(pixels, pixels + W * H);
+  out.source.insert(out.source.end(), dac, dac + kDacBytes);
 }
 
 }  // namespace
 
 void DrawScreen(const Font& font, pc::Time now, Picture& out) {
-  const pc::Vga& vga = pc::TheVga();
-  if (vga.Mode() != 0x13) {
+  if (pc::TheVga().Mode() == 0x13) {
+    DrawGraphics(out);
+  } else {
     DrawText(font, now, out);
-    return;
   }
-  uint32_t palette[256];
-  for (size_t i = 0; i < 256; ++i) palette[i] = Argb(vga.Dac()[i]);
-  out.width = pc::kGraphicsWidth;
-  out.height = pc::kGraphicsHeight;
-  out.argb.resize(size_t(out.width * out.height));
-  const uint8_t* pixels = vga.Pixels();
-  for (size_t i = 0; i < out.argb.size(); ++i) out.argb[i] = palette[pixels[i]];
 }
 
 std::optional<PcKey> KeyOfSdlScancode(int scancode) {
@@ -119,6 +159,8 @@ std::optional<PcKey> KeyOfSdlScancode(int scancode) {
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
   // Ctrl-C in the window is a key of the PC, and SIGINT stays the host's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The changed rows go straight to the window; a GL renderer in between costs more here.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = SDL_GetError();
     return nullptr;
@@ -126,8 +168,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
   std::unique_ptr<SdlWindow> w(new SdlWindow(font));
   w->window_ = SDL_CreateWindow("qvmod", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960, 720,
                                 SDL_WINDOW_RESIZABLE);
-  if (w->window_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-  if (!w->renderer_) {
+  if (!w->window_ || !SDL_GetWindowSurface(w->window_)) {
     why = SDL_GetError();
     return nullptr;
   }
@@ -135,8 +176,6 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
 }
 
 SdlWindow::~SdlWindow() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -145,43 +184,60 @@ void SdlWindow::Refresh() {
   HostClock::time_point wall = HostClock::now();
   if (wall - last_ < kWindowFramePeriod) return;
   last_ = wall;
-  DrawScreen(font_, pc::Now(), picture_);
-  if (picture_.width == shown_.width && picture_.argb == shown_.argb) return;
-  std::swap(picture_, shown_);
-  Present();
+  DrawScreen(font_, pc::Now(), shown_);
+  if (std::find(shown_.dirty.begin(), shown_.dirty.end(), true) != shown_.dirty.end()) Present(false);
 }
 
-void SdlWindow::Present() {
-  if (shown_.width != texture_w_ || shown_.height != texture_h_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 shown_.width, shown_.height);
-    texture_w_ = shown_.width;
-    texture_h_ = shown_.height;
-  }
-  if (!texture_) return;
-  SDL_UpdateTexture(texture_, nullptr, shown_.argb.data(), shown_.width * 4);
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  // The largest 4:3 picture the window holds, in its middle.
+void SdlWindow::Present(bool all) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || shown_.width == 0 || SDL_LockSurface(surface) != 0) return;
+  const int w = surface->w, h = surface->h;
+  // The largest 4:3 picture the window holds, in its middle; the rest black.
   SDL_Rect dst{0, 0, std::min(w, h * 4 / 3), std::min(h, w * 3 / 4)};
   dst.x = (w - dst.w) / 2;
   dst.y = (h - dst.h) / 2;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
+  if (all) SDL_memset(surface->pixels, 0, size_t(surface->pitch) * size_t(h));
+  std::vector<uint32_t> line(size_t(dst.w));
+  std::vector<int> source_x(size_t(dst.w));
+  for (int x = 0; x < dst.w; ++x) source_x[size_t(x)] = x * shown_.width / dst.w;
+  std::vector<SDL_Rect> rects;
+  int last_row = -1;
+  for (int y = 0; y < dst.h; ++y) {
+    int sy = y * shown_.height / dst.h;
+    const uint32_t* src = &shown_.argb[size_t(sy * shown_.width)];
+    if (!all && !shown_.dirty[size_t(sy)]) continue;
+    if (sy != last_row) {
+      for (int x = 0; x < dst.w; ++x) line[size_t(x)] = src[source_x[size_t(x)]];
+      last_row = sy;
+    }
+    auto* out = static_cast<uint8_t*>(surface->pixels) + size_t(dst.y + y) * size_t(surface->pitch) + size_t(dst.x) * 4;
+    SDL_ConvertPixels(dst.w, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), dst.w * 4, surface->format->format, out,
+                      surface->pitch);
+    if (!rects.empty() && rects.back().y + rects.back().h == dst.y + y) {
+      ++rects.back().h;
+    } else {
+      rects.push_back({dst.x, dst.y + y, dst.w, 1});
+    }
+  }
+  SDL_UnlockSurface(surface);
+  std::fill(shown_.dirty.begin(), shown_.dirty.end(), false);
+  if (all) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+  }
 }
 
 bool SdlWindow::ReadBack(Picture& out) {
   DrawScreen(font_, pc::Now(), shown_);
-  Present();
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  out.width = w;
-  out.height = h;
-  out.argb.resize(size_t(w * h));
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.argb.data(), w * 4) == 0;
+  Present(true);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return false;
+  out.width = surface->w;
+  out.height = surface->h;
+  out.argb.resize(size_t(out.width * out.height));
+  return SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels, surface->pitch,
+                           SDL_PIXELFORMAT_ARGB8888, out.argb.data(), out.width * 4) == 0;
 }
 
 void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
@@ -208,7 +264,7 @@ void SdlWindow::Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::RequestUserBreak();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        if (shown_.width) Present();
+        Present(true);
       }
       break;
     case SDL_KEYDOWN:

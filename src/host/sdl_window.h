@@ -13,8 +13,7 @@
 #include "host/sdl_font.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace host {
@@ -27,7 +26,15 @@ constexpr int kTextHeight = 25 * kGlyphRows;  // 400
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint32_t> argb;
+  std::vector<bool> dirty;  // rows drawn anew since the window last showed them
+
+  // What the pixels were drawn from, so that a redraw touches only what changed.
+  uint8_t mode = 0xFF;
+  std::vector<uint8_t> source;
+  bool blink_on = false, cursor_on = false;
+  int cursor_col = -1, cursor_row = -1;
 };
+// Brings out up to the PC's screen as it is now, marking the rows that changed.
 void DrawScreen(const Font& font, pc::Time now, Picture& out);
 
 // The key of an SDL scan code; nothing for keys the PC does not have.
@@ -46,15 +53,13 @@ class SdlWindow final : public Display, public KeySource {
 
  private:
   explicit SdlWindow(const Font& font) : font_(font) {}
-  void Present();
+  // Scales the dirty rows of shown_ (or all of them) into the window and shows just those.
+  void Present(bool all);
   void Handle(const ::SDL_Event& e);
 
   const Font& font_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texture_w_ = 0, texture_h_ = 0;
-  Picture picture_, shown_;
+  Picture shown_;
   HostClock::time_point last_{};
   LiveKeys keys_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "host/options.h"
@@ -87,6 +88,38 @@ TEST_F(SdlWindowTest, TextCellsAreNineDotsWideWithLineCharactersReachingTheNinth
   Picture off;
   DrawScreen(font_, pc::Seconds(0.5), off);  // in the blink's off phase
   EXPECT_EQ(lit(off), 0);
+}
+
+// A redraw that touches only what changed ends as a fresh drawing does, and marks the rows.
+TEST_F(SdlWindowTest, RedrawingOnlyTheChangesGivesTheWholePicture) {
+  Picture kept;
+  DrawScreen(font_, 0, kept);
+  std::fill(kept.dirty.begin(), kept.dirty.end(), false);
+  auto same_as_fresh = [&](pc::Time now) {
+    Picture fresh;
+    DrawScreen(font_, now, kept);
+    DrawScreen(font_, now, fresh);
+    return kept.argb == fresh.argb;
+  };
+  PutCell(5, 2, 'Z', 0x9F);
+  EXPECT_TRUE(same_as_fresh(0));
+  EXPECT_TRUE(kept.dirty[2 * 16 + 7]);
+  EXPECT_FALSE(kept.dirty[3 * 16]);
+  EXPECT_TRUE(same_as_fresh(pc::Seconds(0.5)));  // the blink's off phase
+  pc::Regs r;
+  r.ah = 0x02;
+  r.bh = 0;
+  r.dh = 10;
+  r.dl = 40;
+  pc::Intr(0x10, r);  // the cursor moves
+  EXPECT_TRUE(same_as_fresh(pc::Seconds(1.0)));
+  SetMode(0x13);
+  pc::PokeB(pc::FarPtr{uint16_t(50 * 320 + 7), 0xA000}, 9);
+  EXPECT_TRUE(same_as_fresh(pc::Seconds(1.0)));
+  std::fill(kept.dirty.begin(), kept.dirty.end(), false);
+  pc::PokeB(pc::FarPtr{uint16_t(60 * 320 + 7), 0xA000}, 9);
+  EXPECT_TRUE(same_as_fresh(pc::Seconds(1.0)));
+  EXPECT_EQ(std::count(kept.dirty.begin(), kept.dirty.end(), true), 1);
 }
 
 class SdlWindowShown : public SdlWindowTest {

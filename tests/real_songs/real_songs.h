@@ -2,6 +2,7 @@
 // screen says: shared by the real-song and the bad-file tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -14,39 +14,39 @@ constexpr char kDks[] = "triplane/fokker.dks";
 
 struct Song {
   const char* path;  // below usr/share/games; "triplane/NAME" is an entry of fokker.dks
-  bool is_mod;       // false: not a MOD at all, refused with error 31
+  int channels;      // 0: not a MOD at all, refused with error 31
 };
 
 const Song kSongs[] = {
-    {"freedroid/sound/AnarchyMenu1.mod", true},
-    {"freedroid/sound/The_Last_V8.mod", true},
-    {"freedroid/sound/android-commando_hiscore.mod", true},
-    {"freedroid/sound/dreamfish-green_beret.mod", true},
-    {"freedroid/sound/dreamfish-sanxion.mod", true},
-    {"freedroid/sound/dreamfish-uridium2_loader.mod", true},
-    {"freedroid/sound/kollaps-tron.mod", true},
-    {"freedroid/sound/starpaws.mod", true},  // 6CHN
-    {"tecnoballz/musics/area1-game.mod", true},
-    {"tecnoballz/musics/area1-game2.mod", false},
-    {"tecnoballz/musics/area2-game.mod", true},
-    {"tecnoballz/musics/area3-game.mod", true},
-    {"tecnoballz/musics/area4-game.mod", true},
-    {"tecnoballz/musics/area5-game.mod", true},
-    {"tecnoballz/musics/fridge-in-space_from_reg-zbb.mod", true},
-    {"tecnoballz/musics/gardien-go.mod", true},
-    {"tecnoballz/musics/high-score.mod", true},
-    {"tecnoballz/musics/in-game-music-1_reg.mod", true},
-    {"tecnoballz/musics/mon-lapin_reg-zbb.mod", true},
-    {"tecnoballz/musics/over-theme.mod", true},
-    {"tecnoballz/musics/tecno-winn.mod", true},
-    {"tecnoballz/musics/tecnoballz.mod", true},
-    {"tecnoballz/musics/termigator_reg-zbb.mod", true},
-    {"triplane/music1", true},  // the triplane songs are 8CHN
-    {"triplane/mjapan", true},
-    {"triplane/mgerma", true},
-    {"triplane/mengla", true},
-    {"triplane/mfinla", true},
-    {"triplane/maces", true},
+    {"freedroid/sound/AnarchyMenu1.mod", 4},
+    {"freedroid/sound/The_Last_V8.mod", 4},
+    {"freedroid/sound/android-commando_hiscore.mod", 4},
+    {"freedroid/sound/dreamfish-green_beret.mod", 4},
+    {"freedroid/sound/dreamfish-sanxion.mod", 4},
+    {"freedroid/sound/dreamfish-uridium2_loader.mod", 4},
+    {"freedroid/sound/kollaps-tron.mod", 4},
+    {"freedroid/sound/starpaws.mod", 6},
+    {"tecnoballz/musics/area1-game.mod", 4},
+    {"tecnoballz/musics/area1-game2.mod", 0},
+    {"tecnoballz/musics/area2-game.mod", 4},
+    {"tecnoballz/musics/area3-game.mod", 4},
+    {"tecnoballz/musics/area4-game.mod", 4},
+    {"tecnoballz/musics/area5-game.mod", 4},
+    {"tecnoballz/musics/fridge-in-space_from_reg-zbb.mod", 4},
+    {"tecnoballz/musics/gardien-go.mod", 4},
+    {"tecnoballz/musics/high-score.mod", 4},
+    {"tecnoballz/musics/in-game-music-1_reg.mod", 4},
+    {"tecnoballz/musics/mon-lapin_reg-zbb.mod", 4},
+    {"tecnoballz/musics/over-theme.mod", 4},
+    {"tecnoballz/musics/tecno-winn.mod", 4},
+    {"tecnoballz/musics/tecnoballz.mod", 4},
+    {"tecnoballz/musics/termigator_reg-zbb.mod", 4},
+    {"triplane/music1", 8},
+    {"triplane/mjapan", 8},
+    {"triplane/mgerma", 8},
+    {"triplane/mengla", 8},
+    {"triplane/mfinla", 8},
+    {"triplane/maces", 8},
 };
 
 // The song as a file qvmod can be given: the packaged file, or the entry cut out of
@@ -75,8 +75,8 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   const fs::path wav = testsupport::TestFilesDir() / "song.wav";
   const host::RunResult r = RunQvmod({"--time-limit", "20", "--wav", wav.string(), file.string()});
   const Report report = FindReport(r);
-  EXPECT_EQ(r.exit_code, song.is_mod ? 255 : 0) << r.stdout_text;
-  if (!song.is_mod) {
+  EXPECT_EQ(r.exit_code, song.channels != 0 ? 255 : 0) << r.stdout_text;
+  if (song.channels == 0) {
     EXPECT_EQ(report.unit, "GUSMOD");
     EXPECT_EQ(report.number, "Error #31");
     EXPECT_EQ(report.message, "Unknown format tag.");
@@ -86,7 +86,8 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   // view shows it.
   EXPECT_FALSE(report.found) << r.stdout_text;
   ASSERT_FALSE(r.screen_rows.empty());
-  EXPECT_NE(r.screen_rows[0].find(" channels."), std::string::npos) << r.stdout_text;
+  const std::string channels = ", " + std::to_string(song.channels) + " channels.";
+  EXPECT_NE(r.screen_rows[0].find(channels), std::string::npos) << r.stdout_text;
   EXPECT_GT(WavPeak(wav), 1000) << "silent";
 }
 

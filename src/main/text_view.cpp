@@ -112,21 +112,40 @@ std::string Number(int32_t V, size_t Width) {
   return S;
 }
 
-std::string PadTo(std::string_view S, size_t N) {
-  std::string R(S);
-  if (R.size() < N) R.append(N - R.size(), ' ');
-  return R;
-}
+// A screen row built in place: the play loop rebuilds eight of them on every pass.
+struct RowText {
+  char Chars[128];
+  size_t Len = 0;
+  void Put(std::string_view S) {
+    size_t N = std::min(S.size(), sizeof(Chars) - Len);
+    std::copy_n(S.data(), N, Chars + Len);
+    Len += N;
+  }
+  void PutBox(std::string_view Template) {
+    for (char C : Template)
+      if (Len < sizeof(Chars)) Chars[Len++] = BoxChar(C);
+  }
+  void PadTo(size_t N) {
+    while (Len < N && Len < sizeof(Chars)) Chars[Len++] = ' ';
+  }
+  std::string_view View() const { return std::string_view(Chars, Len); }
+};
 
-std::string PatternRowLine(uint16_t Pattern, uint16_t R) {
-  std::string Line = Box("! ") + Number(R, 2) + Box(" | ");
+void PatternRowLine(RowText& Line, uint16_t Pattern, uint16_t R) {
+  Line.PutBox("! ");
+  Line.Put(Number(R, 2));
+  Line.PutBox(" | ");
   for (int K = 0; K < 4; ++K) {
     PatternCell Cell = GetCell(Pattern, R, uint8_t(FirstShownChannel + K));
-    if (K > 0) Line += Box(" | ");
-    Line += Number(Cell.Sample, 2) + "   " + NoteNames[Cell.NoteIndex].Str() + "   " +
-            HexByte(Cell.Effect) + HexByte(Cell.EffectParam);
+    if (K > 0) Line.PutBox(" | ");
+    Line.Put(Number(Cell.Sample, 2));
+    Line.Put("   ");
+    Line.Put(NoteNames[Cell.NoteIndex].View());
+    Line.Put("   ");
+    Line.Put(HexByte(Cell.Effect));
+    Line.Put(HexByte(Cell.EffectParam));
   }
-  return Line + Box(" !");
+  Line.PutBox(" !");
 }
 
 uint8_t ChannelAttr(int C) { return ChannelState[C].On != 0 ? ChannelOnAttr : FrameAttr; }
@@ -215,7 +234,10 @@ void UpdateTextView() {
     uint16_t R = uint16_t(R0 + I);
     con::TextAttr = I == 0 ? CurrentRowAttr : FrameAttr;
     con::GotoXY(1, 7 + I);
-    con::Write(R <= 63 ? PatternRowLine(P, R) : Box(BlankRowLine));
+    RowText Line;
+    if (R <= 63) PatternRowLine(Line, P, R);
+    else Line.PutBox(BlankRowLine);
+    con::Write(Line.View());
   }
   ModRecord& M = Mod();
   for (uint8_t C = 0; C < M.Channels && C < 8; ++C) {
@@ -224,11 +246,12 @@ void UpdateTextView() {
     if (Sample != 0) LastSample[C] = Sample;
     con::GotoXY(7, 16 + C);
     // A sample number beyond the 31 samples has no name to show.
+    RowText Name;
     if (LastSample[C] != 0 && LastSample[C] <= 31 && ChannelState[C].Level != 0) {
-      con::Write(PadTo(M.Instruments[LastSample[C] - 1].InstrName.View(), 22));
-    } else {
-      con::Write(std::string(22, ' '));
+      Name.Put(M.Instruments[LastSample[C] - 1].InstrName.View());
     }
+    Name.PadTo(22);
+    con::Write(Name.View());
     LevelBar.len = uint8_t(ChannelState[C].Level / 8);
     PutBar(32, 16 + C, 16, LevelBar);
   }

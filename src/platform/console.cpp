@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/bios_data.h"
@@ -36,13 +37,21 @@ int WhereX() { return bda::CursorCol() + 1; }
 int WhereY() { return bda::CursorRow() + 1; }
 
 void Write(std::string_view s) {
+  // The call costs its characters' time up front, so an interrupt comes between calls.
+  Spend(cost::kConsoleChar * s.size());
   uint8_t col = bda::CursorCol(), row = bda::CursorRow();
-  for (char ch : s) {
-    Spend(cost::kConsoleChar);
-    PokeW(TextCell(col, row), uint16_t(TextAttr << 8 | uint8_t(ch)));
-    if (++col > kLastCol) NewLine(col, row);
-    bda::SetCursor(col, row);
+  for (size_t i = 0; i < s.size();) {
+    size_t run = std::min<size_t>(s.size() - i, size_t(kLastCol + 1 - col));
+    uint8_t* cell = Ptr(TextCell(col, row));
+    for (size_t k = 0; k < run; ++k) {
+      cell[2 * k] = uint8_t(s[i + k]);
+      cell[2 * k + 1] = TextAttr;
+    }
+    i += run;
+    col = uint8_t(col + run);
+    if (col > kLastCol) NewLine(col, row);
   }
+  bda::SetCursor(col, row);
 }
 
 void Write(int32_t value, int width) {

@@ -12,7 +12,7 @@ set -euo pipefail
 build=$(cd "${1:?usage: cpu_share.sh BUILD_DIR [SONG.MOD] [RUNS]}" && pwd)
 song=${2:-}
 runs=${3:-3}
-seconds=60
+seconds=${BENCH_SECONDS:-60}
 settle=4  # start-up and the view change, not measured
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -70,6 +70,7 @@ for run in $(seq "$runs"); do
     samples[$c]+="$share "
   done
   tmux -L qvbench kill-server
+  sleep 2  # the server's end, before the next run starts one
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }

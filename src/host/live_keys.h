@@ -20,7 +20,8 @@ class LiveKeys {
   LiveKeys(const LiveKeys&) = delete;
   LiveKeys& operator=(const LiveKeys&) = delete;
 
-  // A source that reports presses, repeats and releases.
+  // A source that reports presses, repeats and releases. A release comes to the PC no
+  // sooner than kMadeUpBreak after its press, so that even the quickest tap is seen.
   void Event(PcKey key, KeyEventType type);
   // A source that reports only presses, with their modifiers: the break follows
   // kMadeUpBreak later, or at once when another key comes. The same key again (the
@@ -32,8 +33,17 @@ class LiveKeys {
   void ReleaseTap();
 
  private:
+  struct Held {
+    PcKey key;
+    pc::Time made_at;
+    pc::EventId late_break;  // 0 until the release has come
+  };
+  // Sends the break a release put off, if key has one waiting.
+  void BreakNow(PcKey key);
+
   std::vector<PcKey> tap_;  // modifiers first, the key last
   pc::EventId tap_break_ = 0;
+  std::vector<Held> held_;
 };
 
 }  // namespace host

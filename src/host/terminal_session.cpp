@@ -118,6 +118,7 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     std::atexit(RestoreAtExit);
+    std::at_quick_exit(RestoreAtExit);  // the watchdog's way out
     at_exit_registered = true;
   }
   struct sigaction action {};

@@ -40,7 +40,7 @@ void Watchdog::Watch() {
                    "qvmod: the PC's clock has stood still for 5 s: the program is in a loop "
                    "that touches nothing of the PC\n");
       std::fflush(stderr);
-      std::_Exit(kWatchdogExitCode);
+      std::quick_exit(kWatchdogExitCode);  // the terminal is given back on the way
     }
   }
 }

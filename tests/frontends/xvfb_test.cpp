@@ -60,7 +60,12 @@ TEST(Window, TakesKeysOnAnXServer) {
   window = Shell(xdo + "search --sync --name '^qvmod$' | head -1");
   ASSERT_FALSE(window.empty());
   window.pop_back();
-  Shell(xdo + "windowfocus --sync " + window);
+  // With no window manager the window takes the focus once it is mapped.
+  for (int i = 0; i < 50 && Shell(xdo + "getwindowfocus") != window + "\n"; ++i) {
+    Shell(xdo + "windowfocus " + window + " 2>/dev/null");
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(Shell(xdo + "getwindowfocus"), window + "\n");
   std::this_thread::sleep_for(1500ms);  // the start-up log, then the text view
   Shell(xdo + "key Next");
   std::this_thread::sleep_for(300ms);

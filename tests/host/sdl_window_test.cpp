@@ -180,7 +180,10 @@ TEST_F(SdlWindowShown, KeysBecomeMakeAndBreakCodes) {
   Key(SDL_SCANCODE_C, true);  // an ordinary key in the window
   Key(SDL_SCANCODE_RALT, true);
   window_->Wait(std::chrono::milliseconds(0));
-  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0xE0, 0x51, 0xE0, 0x51, 0xE0, 0xD1, 0x4E, 0x1D, 0x2E, 0xE0, 0x38}));
+  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0xE0, 0x51, 0xE0, 0x51, 0x4E, 0x1D, 0x2E, 0xE0, 0x38}));
+  // The quick release reaches the PC once the press has been there long enough to act.
+  pc::WaitUntil(pc::Now() + kMadeUpBreak);
+  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0xE0, 0xD1}));
   EXPECT_FALSE(pc::UserBreakRequested());
 }
 

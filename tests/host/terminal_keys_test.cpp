@@ -139,5 +139,22 @@ TEST_F(LiveKeysAtTheController, RealEventsPassAsTheyCome) {
   EXPECT_EQ(Bytes(), (B{0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8}));
 }
 
+TEST_F(LiveKeysAtTheController, AQuickReleaseIsHeldBackUntilThePcHasSeenThePress) {
+  LiveKeys keys;
+  keys.Event(kPgDn, K::kPress);
+  keys.Event(kPgDn, K::kRelease);  // a 6 ms tap, both in one batch
+  EXPECT_EQ(Bytes(), (B{0xE0, 0x51}));
+  After(kMadeUpBreak - pc::Micros(100));
+  EXPECT_EQ(Bytes(), B{});
+  After(pc::Micros(100));
+  EXPECT_EQ(Bytes(), (B{0xE0, 0xD1}));
+
+  // Pressed again while its release waits: the release goes first.
+  keys.Event({0x02}, K::kPress);
+  keys.Event({0x02}, K::kRelease);
+  keys.Event({0x02}, K::kPress);
+  EXPECT_EQ(Bytes(), (B{0x02, 0x82, 0x02}));
+}
+
 }  // namespace
 }  // namespace host

@@ -96,11 +96,11 @@ void GetCurrentDirectory(Regs& r) {
 }
 
 void FindFirstEntry(Regs& r) {
-  std::string spec = ReadAsciiz(FarPtr{r.dx, r.ds});
-  size_t split = spec.find_last_of("\\/");
-  if (split == std::string::npos && spec.size() >= 2 && spec[1] == ':') split = 1;
-  std::string folder = split == std::string::npos ? "" : spec.substr(0, split + 1);
-  std::string pattern = dosname::Normalize(split == std::string::npos ? spec : spec.substr(split + 1));
+  std::string filespec = ReadAsciiz(FarPtr{r.dx, r.ds});
+  size_t split = filespec.find_last_of("\\/");
+  if (split == std::string::npos && filespec.size() >= 2 && filespec[1] == ':') split = 1;
+  std::string folder = split == std::string::npos ? "" : filespec.substr(0, split + 1);
+  std::string pattern = dosname::Normalize(split == std::string::npos ? filespec : filespec.substr(split + 1));
   if (pattern.empty()) return Fail(r, 2);
   Location loc;
   Found found;

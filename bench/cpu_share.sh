@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU share of real-time play: qvmod in the terminal (text and oscilloscope views) and in
-# the window, and openmpt123 in its own terminal interface, side by side over the same
-# real song for 60 s each, paced by a real audio clock: PulseAudio's null sink, run here
-# as a user daemon. Share = (user + sys) / wall of the playing process, from /proc.
+# the window (text view), and openmpt123 in its own terminal interface, in one run over
+# the same real song, each alone for 60 s at a time, paced by a real audio clock:
+# PulseAudio's null sink, run here as a user daemon. Share = (user + sys) / wall of the
+# playing process, from /proc; the figures are medians over the runs.
 #
 #   bench/cpu_share.sh BUILD_DIR [SONG.MOD] [RUNS]
 #
@@ -48,29 +49,31 @@ start() {
   tmux -L qvbench display -p -t "$name" '#{pane_pid}'
 }
 
+# Each player alone for its minute, the four in turn, run after run.
+measure() {
+  local name=$1 command=$2 keys=${3:-}
+  local pid t0 t1 w0 w1
+  pid=$(start "$name" "$command")
+  sleep 2
+  [ -n "$keys" ] && tmux -L qvbench send-keys -t "$name" "$keys"
+  sleep $((settle - 2))
+  t0=$(ticks "$pid")
+  w0=$(date +%s.%N)
+  sleep "$seconds"
+  t1=$(ticks "$pid")
+  w1=$(date +%s.%N)
+  tmux -L qvbench kill-server
+  sleep 2  # the server's end, before the next one starts
+  echo "scale=4; 100 * ($t1 - $t0) / $hz / ($w1 - $w0)" | bc
+}
+
 declare -A samples
 cases=(qvmod_text qvmod_scope qvmod_window openmpt123)
 for run in $(seq "$runs"); do
-  declare -A pid
-  pid[qvmod_text]=$(start text "'$build/qvmod' '$song'")
-  pid[qvmod_scope]=$(start scope "'$build/qvmod' '$song'")
-  pid[qvmod_window]=$(start window "env DISPLAY=:77 '$build/qvmod' --window '$song'")
-  pid[openmpt123]=$(start openmpt "openmpt123 --repeat -1 '$song'")
-  sleep 2
-  tmux -L qvbench send-keys -t scope Enter
-  sleep $((settle - 2))
-  declare -A t0
-  for c in "${cases[@]}"; do t0[$c]=$(ticks "${pid[$c]}"); done
-  w0=$(date +%s.%N)
-  sleep "$seconds"
-  w1=$(date +%s.%N)
-  for c in "${cases[@]}"; do
-    t1=$(ticks "${pid[$c]}")
-    share=$(echo "scale=4; 100 * ($t1 - ${t0[$c]}) / $hz / ($w1 - $w0)" | bc)
-    samples[$c]+="$share "
-  done
-  tmux -L qvbench kill-server
-  sleep 2  # the server's end, before the next run starts one
+  samples[qvmod_text]+="$(measure text "'$build/qvmod' '$song'") "
+  samples[qvmod_scope]+="$(measure scope "'$build/qvmod' '$song'" Enter) "
+  samples[qvmod_window]+="$(measure window "env DISPLAY=:77 '$build/qvmod' --window '$song'") "
+  samples[openmpt123]+="$(measure openmpt "openmpt123 --repeat -1 '$song'") "
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "host/terminal_display.h"
 #include "host/terminal_frame.h"
@@ -182,7 +183,7 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::Refresh() {
   HostClock::time_point wall = HostClock::now();
-  if (wall - last_ < kWindowFramePeriod) return;
+  if (!std::exchange(key_taken_, false) && wall - last_ < kWindowFramePeriod) return;
   last_ = wall;
   DrawScreen(font_, pc::Now(), shown_);
   if (std::find(shown_.dirty.begin(), shown_.dirty.end(), true) != shown_.dirty.end()) Present(false);
@@ -252,6 +253,7 @@ void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
     }
     Handle(e);
     took_key = took_key || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+    key_taken_ = key_taken_ || took_key;
     if (took_key) until = HostClock::now();  // the PC goes on once the queue is empty
   }
 }

@@ -61,6 +61,7 @@ class SdlWindow final : public Display, public KeySource {
   SDL_Window* window_ = nullptr;
   Picture shown_;
   HostClock::time_point last_{};
+  bool key_taken_ = false;  // shown at the next refresh, not the next frame
   LiveKeys keys_;
 };
 

@@ -25,7 +25,8 @@ void TerminalDisplay::Refresh() {
   if (!session_.Active()) return;
   HostClock::time_point wall = HostClock::now();
   bool redraw = session_.TakeRedraw();
-  if (!redraw && wall - last_ < kTerminalFramePeriod) return;
+  bool key = session_.TakeKeyNoted();
+  if (!redraw && !key && wall - last_ < kTerminalFramePeriod) return;
   last_ = wall;
   if (redraw) {
     session_.Size(cols_, rows_);

@@ -1,4 +1,5 @@
-// The PC's screen in the user's terminal, redrawn at most 30 times a second.
+// The PC's screen in the user's terminal, redrawn at most 30 times a second, and at the
+// first refresh after a key.
 #pragma once
 
 #include <string>

@@ -27,13 +27,16 @@ void TerminalKeyboard::Wait(std::chrono::nanoseconds up_to) {
     HostClock::time_point wake = until;
     if (auto esc = decoder_.Deadline()) wake = std::min(wake, *esc);
     int ms = int(std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, HostClock::duration(0))).count());
-    pollfd p{session_.InFd(), POLLIN, 0};
+    pollfd p{input_gone_ ? -1 : session_.InFd(), POLLIN, 0};
     int ready = poll(&p, 1, ms);
     now = HostClock::now();
     if (ready > 0 && (p.revents & POLLIN)) {
       char buf[512];
       ssize_t n = read(session_.InFd(), buf, sizeof buf);
       if (n > 0) decoder_.Feed(std::string_view(buf, size_t(n)), now, inputs);
+      if (n == 0) input_gone_ = true;
+    } else if (ready > 0) {
+      input_gone_ = true;  // hung up: from now on waiting is sleeping
     }
     decoder_.Expire(now, inputs);
     if (!inputs.empty()) {
@@ -51,6 +54,7 @@ void TerminalKeyboard::Take(const std::vector<TerminalInput>& inputs) {
     if (in.kind == TerminalInput::kUserBreak) pc::RequestUserBreak();
     keys_.Take(in, decoder_.Kitty());
   }
+  session_.NoteKey();
 }
 
 }  // namespace host

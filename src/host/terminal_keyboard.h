@@ -21,6 +21,7 @@ class TerminalKeyboard final : public KeySource {
   TerminalKeyDecoder decoder_;
   LiveKeys keys_;
   std::vector<TerminalInput> early_;
+  bool input_gone_ = false;
 };
 
 }  // namespace host

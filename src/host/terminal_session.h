@@ -3,6 +3,7 @@
 // SIGHUP, a crash, and SIGTSTP (taken back at SIGCONT).
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "host/terminal_keys.h"
@@ -34,12 +35,17 @@ class TerminalSession {
   // True once after a resize or a resume: the terminal must be drawn anew.
   bool TakeRedraw();
 
+  // A key was taken: the display shows its effect at once, not at its next frame.
+  void NoteKey() { key_noted_ = true; }
+  bool TakeKeyNoted() { return std::exchange(key_noted_, false); }
+
   // Writes all of text, however the terminal takes it.
   void Write(const std::string& text) const;
 
  private:
   int in_fd_ = -1, out_fd_ = -1;
   bool kitty_ = false;
+  bool key_noted_ = false;
   std::vector<TerminalInput> early_input_;
 };
 

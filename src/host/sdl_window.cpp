@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "host/terminal_display.h"
@@ -198,6 +199,9 @@ void SdlWindow::Present(bool all) {
   dst.x = (w - dst.w) / 2;
   dst.y = (h - dst.h) / 2;
   if (all) SDL_memset(surface->pixels, 0, size_t(surface->pitch) * size_t(h));
+  // X servers of 24-bit depth keep pixels as 0x00RRGGBB: no conversion needed.
+  bool same_layout = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                     surface->format->format == SDL_PIXELFORMAT_RGB888;
   std::vector<uint32_t> line(size_t(dst.w));
   std::vector<int> source_x(size_t(dst.w));
   for (int x = 0; x < dst.w; ++x) source_x[size_t(x)] = x * shown_.width / dst.w;
@@ -212,8 +216,12 @@ void SdlWindow::Present(bool all) {
       last_row = sy;
     }
     auto* out = static_cast<uint8_t*>(surface->pixels) + size_t(dst.y + y) * size_t(surface->pitch) + size_t(dst.x) * 4;
-    SDL_ConvertPixels(dst.w, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), dst.w * 4, surface->format->format, out,
-                      surface->pitch);
+    if (same_layout) {
+      std::memcpy(out, line.data(), line.size() * 4);
+    } else {
+      SDL_ConvertPixels(dst.w, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), dst.w * 4, surface->format->format, out,
+                        surface->pitch);
+    }
     if (!rects.empty() && rects.back().y + rects.back().h == dst.y + y) {
       ++rects.back().h;
     } else {

@@ -10,19 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "support/shell.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using testsupport::Shell;
 
 bool HaveTmux() { return Shell("command -v tmux") != ""; }
 

@@ -58,7 +58,7 @@ TEST_P(KeyScriptRefuses, WithOneLineNamingTheWord) {
 INSTANTIATE_TEST_SUITE_P(Malformed, KeyScriptRefuses,
                          ::testing::Values("Enter", "x:Enter", "-1:Enter", "1e3:Enter", "1..2:A",
                                            ".:A", "1:", "1:+", "1:-", "1:Foo", "1:enter", "1:Alt+",
-                                           "1:X+Alt", "1:Alt++X", "1:Alt"));
+                                           "1:X+Alt", "1:Alt++X", "1:Alt", "1:a", "1:F0", "1:F13", "1:F1x"));
 
 }  // namespace
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "main/text_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "input/timer_services.h"
@@ -24,7 +25,7 @@ constexpr uint8_t KeyNameAttr = 0x0F;
 constexpr uint8_t KeyTextAttr = 0x0E;
 
 // Code page 437 box characters, written in the templates as these ASCII stand-ins.
-char BoxChar(char C) {
+constexpr char BoxChar(char C) {
   switch (C) {
     case '=': return '\xCD';
     case '!': return '\xBA';
@@ -49,11 +50,15 @@ char BoxChar(char C) {
   }
 }
 
-std::string Box(std::string_view Template) {
-  std::string S(Template);
-  for (char& C : S) C = BoxChar(C);
-  return S;
-}
+// A template in box characters, converted once at compile time.
+template <size_t N>
+struct BoxText {
+  char Chars[N - 1] = {};
+  constexpr BoxText(const char (&Template)[N]) {
+    for (size_t I = 0; I + 1 < N; ++I) Chars[I] = BoxChar(Template[I]);
+  }
+  constexpr std::string_view View() const { return std::string_view(Chars, N - 1); }
+};
 
 // Rows 2 to 24; "@" stands for the channel digit of a summary row.
 constexpr const char* Templates[23] = {
@@ -81,8 +86,11 @@ constexpr const char* Templates[23] = {
     "! @ |                        !                  !                            !",
     "{===%========================$==================$============================}",
 };
-constexpr const char* BlankRowLine =
+constexpr BoxText BlankRowLine =
     "!    |                 |                 |                 |                 !";
+constexpr BoxText RowStart = "! ";
+constexpr BoxText CellSeparator = " | ";
+constexpr BoxText RowEnd = " !";
 
 struct HelpLine {
   const char* Key;
@@ -106,24 +114,31 @@ std::array<pc::PString<3>, 62> MakeNoteNames() {
   return Names;
 }
 
-std::string Number(int32_t V, size_t Width) {
-  std::string S = std::to_string(V);
-  if (S.size() < Width) S.insert(0, Width - S.size(), ' ');
-  return S;
-}
-
 // A screen row built in place: the play loop rebuilds eight of them on every pass.
 struct RowText {
   char Chars[128];
   size_t Len = 0;
   void Put(std::string_view S) {
     size_t N = std::min(S.size(), sizeof(Chars) - Len);
-    std::copy_n(S.data(), N, Chars + Len);
+    for (size_t I = 0; I < N; ++I) Chars[Len + I] = S[I];
     Len += N;
   }
-  void PutBox(std::string_view Template) {
-    for (char C : Template)
-      if (Len < sizeof(Chars)) Chars[Len++] = BoxChar(C);
+  // Right-aligned in Width with blanks in front; a wider number takes the room it needs.
+  void PutNumber(uint32_t V, size_t Width) {
+    char Digits[10];
+    size_t N = 0;
+    do {
+      Digits[N++] = char('0' + V % 10);
+      V /= 10;
+    } while (V != 0);
+    for (size_t I = N; I < Width && Len < sizeof(Chars); ++I) Chars[Len++] = ' ';
+    while (N > 0 && Len < sizeof(Chars)) Chars[Len++] = Digits[--N];
+  }
+  void PutHex(uint8_t B) {
+    static constexpr char HexDigits[] = "0123456789ABCDEF";
+    if (Len + 2 > sizeof(Chars)) return;
+    Chars[Len++] = HexDigits[B >> 4];
+    Chars[Len++] = HexDigits[B & 0x0F];
   }
   void PadTo(size_t N) {
     while (Len < N && Len < sizeof(Chars)) Chars[Len++] = ' ';
@@ -132,20 +147,47 @@ struct RowText {
 };
 
 void PatternRowLine(RowText& Line, uint16_t Pattern, uint16_t R) {
-  Line.PutBox("! ");
-  Line.Put(Number(R, 2));
-  Line.PutBox(" | ");
+  Line.Put(RowStart.View());
+  Line.PutNumber(R, 2);
+  Line.Put(CellSeparator.View());
   for (int K = 0; K < 4; ++K) {
     PatternCell Cell = GetCell(Pattern, R, uint8_t(FirstShownChannel + K));
-    if (K > 0) Line.PutBox(" | ");
-    Line.Put(Number(Cell.Sample, 2));
+    if (K > 0) Line.Put(CellSeparator.View());
+    Line.PutNumber(Cell.Sample, 2);
     Line.Put("   ");
     Line.Put(NoteNames[Cell.NoteIndex].View());
     Line.Put("   ");
-    Line.Put(HexByte(Cell.Effect));
-    Line.Put(HexByte(Cell.EffectParam));
+    Line.PutHex(Cell.Effect);
+    Line.PutHex(Cell.EffectParam);
   }
-  Line.PutBox(" !");
+  Line.Put(RowEnd.View());
+}
+
+// The window's lines change only when the row moves, while the loop redraws them on every
+// pass: each screen row keeps its text with the row and cells it was made from, and is
+// formatted again only when they differ.
+struct WindowLine {
+  bool Made = false;
+  uint16_t R = 0;
+  PatternCell Cells[4] = {};
+  RowText Text;
+};
+WindowLine Window[8];
+
+const RowText& WindowLineText(WindowLine& Line, uint16_t P, uint16_t R) {
+  PatternCell Cells[4] = {};
+  if (R <= 63) {
+    for (int K = 0; K < 4; ++K) Cells[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));
+  }
+  if (Line.Made && Line.R == R && std::memcmp(Cells, Line.Cells, sizeof(Cells)) == 0)
+    return Line.Text;
+  Line.Made = true;
+  Line.R = R;
+  std::memcpy(Line.Cells, Cells, sizeof(Cells));
+  Line.Text = RowText();
+  if (R <= 63) PatternRowLine(Line.Text, P, R);
+  else Line.Text.Put(BlankRowLine.View());
+  return Line.Text;
 }
 
 uint8_t ChannelAttr(int C) { return ChannelState[C].On != 0 ? ChannelOnAttr : FrameAttr; }
@@ -182,8 +224,8 @@ void DrawTextScreen() {
   con::Write(CurPattern, 3);
   con::WriteLn("  Line:");
   for (int I = 0; I < 23; ++I) {
-    std::string Line = Box(Templates[I]);
-    std::replace(Line.begin(), Line.end(), '@', char('1' + (I >= 14 ? I - 14 : 0)));
+    std::string Line(Templates[I]);
+    for (char& C : Line) C = C == '@' ? char('1' + (I >= 14 ? I - 14 : 0)) : BoxChar(C);
     con::WriteLn(Line);
   }
   // The meter cells' colours, which the meters keep: they write characters only.
@@ -234,10 +276,7 @@ void UpdateTextView() {
     uint16_t R = uint16_t(R0 + I);
     con::TextAttr = I == 0 ? CurrentRowAttr : FrameAttr;
     con::GotoXY(1, 7 + I);
-    RowText Line;
-    if (R <= 63) PatternRowLine(Line, P, R);
-    else Line.PutBox(BlankRowLine);
-    con::Write(Line.View());
+    con::Write(WindowLineText(Window[I], P, R).View());
   }
   ModRecord& M = Mod();
   for (uint8_t C = 0; C < M.Channels && C < 8; ++C) {

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/bios_data.h"
@@ -43,9 +44,10 @@ void Write(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     size_t run = std::min<size_t>(s.size() - i, size_t(kLastCol + 1 - col));
     uint8_t* cell = Ptr(TextCell(col, row));
+    const uint16_t attr = uint16_t(TextAttr << 8);
     for (size_t k = 0; k < run; ++k) {
-      cell[2 * k] = uint8_t(s[i + k]);
-      cell[2 * k + 1] = TextAttr;
+      uint16_t word = uint16_t(attr | uint8_t(s[i + k]));  // character byte first
+      std::memcpy(cell + 2 * k, &word, 2);
     }
     i += run;
     col = uint8_t(col + run);
@@ -55,9 +57,18 @@ void Write(std::string_view s) {
 }
 
 void Write(int32_t value, int width) {
-  std::string digits = std::to_string(value);
-  if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), ' ');
-  Write(digits);
+  char text[12 + 255];  // the digits and sign, and blanks to a width of up to 255
+  char* end = text + sizeof(text);
+  char* p = end;
+  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+  do {
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  int blanks = std::min(width - int(end - p), int(p - text));
+  while (blanks-- > 0) *--p = ' ';
+  Write(std::string_view(p, size_t(end - p)));
 }
 
 void WriteLn(std::string_view s) {

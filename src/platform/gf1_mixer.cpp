@@ -21,6 +21,7 @@ constexpr uint64_t kNoBoundary = ~uint64_t(0);
 struct Tables {
   std::array<uint32_t, 4096> volume;
   std::array<uint32_t, 16> pan_left, pan_right;
+  uint16_t quietest_audible = 0xFFFF;  // the least volume register value heard on a side
   Tables() {
     for (uint32_t v = 0; v < 4096; ++v) {
       uint32_t e = v >> 8, m = v & 0xFF;
@@ -29,6 +30,10 @@ struct Tables {
     for (int p = 0; p < 16; ++p) {
       pan_left[p] = uint32_t(std::lround(std::sqrt((15 - p) / 15.0) * 32768.0));
       pan_right[p] = uint32_t(std::lround(std::sqrt(p / 15.0) * 32768.0));
+    }
+    for (uint32_t v = 0; v < 4096 && quietest_audible == 0xFFFF; ++v) {
+      if (int32_t((uint64_t(volume[v]) * pan_left[0]) >> kSideShift) >= kAudibleGain)
+        quietest_audible = uint16_t(v << 4);
     }
   }
 };
@@ -115,6 +120,8 @@ inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
 // The voice at constant volume for n frames.
 void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, size_t n) {
   const Tables& t = T();
+  // Most voices are stopped and silent: they add nothing and do not move.
+  if (!v.Running() && v.volume < t.quietest_audible) return;
   uint32_t gain = t.volume[v.volume >> 4];
   int32_t gl = int32_t((uint64_t(gain) * t.pan_left[v.pan & 15]) >> kSideShift);
   int32_t gr = int32_t((uint64_t(gain) * t.pan_right[v.pan & 15]) >> kSideShift);

@@ -15,6 +15,4 @@ uint8_t* g_memory = g_store.data();
 
 void ClearMemory() { std::fill(g_store.begin(), g_store.end(), 0); }
 
-FarPtr FarPtr::operator+(uint32_t n) const { return MakeFar(Linear() + n); }
-
 }  // namespace pc

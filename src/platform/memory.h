@@ -15,7 +15,7 @@ struct __attribute__((packed)) FarPtr {
   constexpr bool IsNull() const { return off == 0 && seg == 0; }
   friend constexpr bool operator==(FarPtr a, FarPtr b) { return a.off == b.off && a.seg == b.seg; }
   // The pointer moved by n bytes within its segment's reach, normalised.
-  FarPtr operator+(uint32_t n) const;
+  constexpr FarPtr operator+(uint32_t n) const;
 };
 static_assert(sizeof(FarPtr) == 4);
 
@@ -43,6 +43,8 @@ inline uint8_t* Ptr(FarPtr p) { return LinearPtr(p.Linear()); }
 constexpr FarPtr MakeFar(uint32_t linear) {
   return FarPtr{uint16_t(linear & 0xF), uint16_t((linear >> 4) & 0xFFFF)};
 }
+
+constexpr FarPtr FarPtr::operator+(uint32_t n) const { return MakeFar(Linear() + n); }
 
 // A typed view of a record in memory. Records are packed, so any address will do.
 template <class T>

@@ -5,14 +5,6 @@
 pc::FarPtr CurrentMod{};
 uint8_t ChannelCount = 0;
 
-PatternCell GetCell(uint16_t Pattern, uint16_t Row, uint8_t Channel) {
-  PatternCell Cell{};
-  if (Pattern >= 128 || Row >= PatternRows) return Cell;
-  const pc::FarPtr P = Mod().Patterns[Pattern];
-  if (P.IsNull()) return Cell;
-  return pc::At<PatternCell>(P + uint32_t(Row * RowBytes + Channel * sizeof(PatternCell)));
-}
-
 void CreateMod(pc::FarPtr& P) {
   P = pc::GetMem(sizeof(ModRecord));
   ModRecord& M = pc::At<ModRecord>(P);

@@ -66,7 +66,13 @@ inline ModRecord& Mod() { return pc::At<ModRecord>(CurrentMod); }
 
 // The cell of (pattern, row, channel); a pattern that is not loaded reads as empty rows,
 // for every reader alike.
-PatternCell GetCell(uint16_t Pattern, uint16_t Row, uint8_t Channel);
+inline PatternCell GetCell(uint16_t Pattern, uint16_t Row, uint8_t Channel) {
+  PatternCell Cell{};
+  if (Pattern >= 128 || Row >= PatternRows) return Cell;
+  const pc::FarPtr P = Mod().Patterns[Pattern];
+  if (P.IsNull()) return Cell;
+  return pc::At<PatternCell>(P + uint32_t(Row * RowBytes + Channel * sizeof(PatternCell)));
+}
 
 void CreateMod(pc::FarPtr& P);
 void DisposeMod(pc::FarPtr& P);

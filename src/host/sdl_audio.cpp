@@ -23,6 +23,7 @@ constexpr int kDeviceRate = 48000;     // when the device names no rate of its o
 constexpr Uint16 kDeviceFrames = 512;  // about 11 ms: with the budget and the server under 60 ms
 constexpr int kChannels = 2;
 constexpr size_t kBytesPerFrame = sizeof(float) * kChannels;
+constexpr size_t kLargestBatch = 4096;  // card frames, should the pacer not ask for a while
 
 class Device final : public SdlAudio {
  public:
@@ -33,11 +34,38 @@ class Device final : public SdlAudio {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
+  // The card hands over a few frames at a time; they are resampled in batches, each made
+  // at one rate, and all that was made reaches the device before the pacer looks at it.
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override {
+    if (voices != voices_ || pending_.size() >= kLargestBatch * kChannels) Resample();
+    voices_ = voices;
+    pending_.insert(pending_.end(), left_right, left_right + frames * kChannels);
+  }
+
+  void Finish() override {
+    Resample();
+    // Let what was made be heard, then stop.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (SDL_GetQueuedAudioSize(id_) > 0 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    SDL_PauseAudioDevice(id_, 1);
+  }
+
+  pc::Time Played() override {
+    Resample();
+    uint64_t heard = queued_ - SDL_GetQueuedAudioSize(id_) / kBytesPerFrame;
+    return pc::Time(double(heard) * double(pc::kUnitsPerSecond) / rate_);
+  }
+
+ private:
+  void Resample() {
+    size_t frames = pending_.size() / kChannels;
     if (frames == 0) return;
-    in_.resize(frames * kChannels);
-    src_short_to_float_array(left_right, in_.data(), int(in_.size()));
-    double ratio = double(rate_) * voices / pc::kGf1VoiceHz;
+    in_.resize(pending_.size());
+    src_short_to_float_array(pending_.data(), in_.data(), int(in_.size()));
+    pending_.clear();
+    double ratio = double(rate_) * voices_ / pc::kGf1VoiceHz;
     out_.resize(size_t(double(frames) * ratio + 64) * kChannels);
     SRC_DATA d{};
     d.data_in = in_.data();
@@ -54,21 +82,6 @@ class Device final : public SdlAudio {
     }
   }
 
-  void Finish() override {
-    // Let what was made be heard, then stop.
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (SDL_GetQueuedAudioSize(id_) > 0 && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    SDL_PauseAudioDevice(id_, 1);
-  }
-
-  pc::Time Played() override {
-    uint64_t heard = queued_ - SDL_GetQueuedAudioSize(id_) / kBytesPerFrame;
-    return pc::Time(double(heard) * double(pc::kUnitsPerSecond) / rate_);
-  }
-
- private:
   void Queue(const float* frames, size_t n) {
     if (n == 0) return;
     SDL_QueueAudio(id_, frames, Uint32(n * kBytesPerFrame));
@@ -79,6 +92,8 @@ class Device final : public SdlAudio {
   int rate_;
   SRC_STATE* src_;
   uint64_t queued_ = 0;  // frames handed to the device
+  unsigned voices_ = pc::kGf1MaxVoices;  // of the frames pending
+  std::vector<int16_t> pending_;
   std::vector<float> in_, out_;
 };
 

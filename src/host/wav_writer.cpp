@@ -7,6 +7,7 @@ namespace host {
 namespace {
 
 constexpr unsigned kWavVoices = 32;
+constexpr size_t kFlushFrames = 16384;
 
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
@@ -91,9 +92,13 @@ void WavWriter::TakeFrames(const int16_t* lr, size_t frames, unsigned voices) {
       have_prev_ = true;
     }
   }
-  if (buffer_.empty()) return;
+  // The card hands over a few frames at a time: the file gets them in large pieces.
+  if (buffer_.size() >= 2 * kFlushFrames) Flush();
+}
+
+void WavWriter::Flush() {
   size_t n = buffer_.size() / 2;
-  if (std::fwrite(buffer_.data(), 4, n, file_) != n) ok_ = false;
+  if (n && std::fwrite(buffer_.data(), 4, n, file_) != n) ok_ = false;
   frames_written_ += n;
   buffer_.clear();
 }
@@ -101,10 +106,7 @@ void WavWriter::TakeFrames(const int16_t* lr, size_t frames, unsigned voices) {
 void WavWriter::Finish() {
   if (!file_) return;
   EndSegment();
-  size_t n = buffer_.size() / 2;
-  if (n && std::fwrite(buffer_.data(), 4, n, file_) != n) ok_ = false;
-  frames_written_ += n;
-  buffer_.clear();
+  Flush();
   if (std::fseek(file_, 0, SEEK_SET) != 0) ok_ = false;
   else WriteHeader(uint32_t(frames_written_ * 4));
   if (std::fclose(file_) != 0) ok_ = false;

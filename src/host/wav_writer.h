@@ -30,6 +30,7 @@ class WavWriter final : public AudioOutput {
  private:
   void Emit(int16_t left, int16_t right);
   void EndSegment();
+  void Flush();
   void WriteHeader(uint32_t data_bytes);
 
   std::FILE* file_ = nullptr;

@@ -299,9 +299,10 @@ void UpdateTextView() {
 void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S) {
   uint16_t L = std::min<uint16_t>(S.len, Width);
   uint16_t Offset = uint16_t((Row - 1) * 160 + (Col - 1) * 2);
+  uint8_t* Screen = pc::Ptr(pc::FarPtr{0, pc::kTextSeg});
   for (uint16_t I = 0; I < Width; ++I) {
     char Ch = I < L ? S[Width - L + 1 + I] : ' ';
-    pc::PokeB(pc::FarPtr{uint16_t(Offset + I * 2), pc::kTextSeg}, uint8_t(Ch));
+    Screen[uint16_t(Offset + I * 2)] = uint8_t(Ch);
   }
 }
 

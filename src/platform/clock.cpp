@@ -1,9 +1,9 @@
 #include "platform/clock.h"
 
 #include <atomic>
-#include <map>
-#include <unordered_map>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/cost_table.h"
 #include "platform/cpu.h"
@@ -14,11 +14,18 @@ namespace pc {
 
 namespace {
 
+struct Event {
+  Time at;
+  EventId id;
+  std::function<void()> fn;
+};
+
+// Few events are ever queued (the timer's next tick, a wait, a key): a vector kept in
+// order, the first due last, is cheaper than a tree for the timer's thousand a second.
 struct Scheduler {
   Time now = 0;
   uint64_t next_id = 1;
-  std::map<std::pair<Time, EventId>, std::function<void()>> events;
-  std::unordered_map<EventId, Time> times;
+  std::vector<Event> events;  // latest first
 };
 
 Scheduler g_scheduler;
@@ -26,7 +33,7 @@ Scheduler& S() { return g_scheduler; }
 Time g_next_time = kNever;  // of the first event, kept with the queue
 
 void UpdateNextTime() {
-  g_next_time = g_scheduler.events.empty() ? kNever : g_scheduler.events.begin()->first.first;
+  g_next_time = g_scheduler.events.empty() ? kNever : g_scheduler.events.back().at;
 }
 
 std::atomic<bool> g_break_requested{false};
@@ -41,11 +48,11 @@ int g_idle_loads = 0;
 bool RunOneEvent(Time target) {
   auto& s = S();
   if (g_next_time > target) return false;
-  auto node = s.events.extract(s.events.begin());
-  s.times.erase(node.key().second);
+  Event event = std::move(s.events.back());
+  s.events.pop_back();
   UpdateNextTime();
-  if (node.key().first > s.now) s.now = node.key().first;
-  node.mapped()();
+  if (event.at > s.now) s.now = event.at;
+  event.fn();
   return true;
 }
 
@@ -92,18 +99,18 @@ Time Now() { return S().now; }
 EventId ScheduleAt(Time t, std::function<void()> fn) {
   auto& s = S();
   EventId id = s.next_id++;
-  s.events.emplace(std::make_pair(t, id), std::move(fn));
-  s.times.emplace(id, t);
+  // Behind the events already queued for the same time, which run first.
+  auto at = std::find_if(s.events.begin(), s.events.end(), [t](const Event& e) { return e.at <= t; });
+  s.events.insert(at, Event{t, id, std::move(fn)});
   if (t < g_next_time) g_next_time = t;
   return id;
 }
 
 void Cancel(EventId id) {
   auto& s = S();
-  auto it = s.times.find(id);
-  if (it == s.times.end()) return;
-  s.events.erase(std::make_pair(it->second, id));
-  s.times.erase(it);
+  auto it = std::find_if(s.events.begin(), s.events.end(), [id](const Event& e) { return e.id == id; });
+  if (it == s.events.end()) return;
+  s.events.erase(it);
   UpdateNextTime();
 }
 
@@ -160,7 +167,6 @@ void ResetClock() {
   auto& s = S();
   s.now = 0;
   s.events.clear();
-  s.times.clear();
   g_next_time = kNever;
   g_idle_loads = 0;
   g_break_requested.store(false);

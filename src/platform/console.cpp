@@ -1,8 +1,11 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/bios_data.h"
 #include "platform/bios_text.h"
@@ -44,10 +47,22 @@ void Write(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     size_t run = std::min<size_t>(s.size() - i, size_t(kLastCol + 1 - col));
     uint8_t* cell = Ptr(TextCell(col, row));
-    const uint16_t attr = uint16_t(TextAttr << 8);
-    for (size_t k = 0; k < run; ++k) {
-      uint16_t word = uint16_t(attr | uint8_t(s[i + k]));  // character byte first
-      std::memcpy(cell + 2 * k, &word, 2);
+    const uint8_t attr = TextAttr;
+    const char* text = s.data() + i;
+    size_t k = 0;
+#if defined(__SSE2__)
+    // The play loop rewrites most of the screen on every pass: 16 cells at a time.
+    const __m128i attrs = _mm_set1_epi8(char(attr));
+    for (; k + 16 <= run; k += 16) {
+      __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * k), _mm_unpacklo_epi8(chars, attrs));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * k + 16),
+                       _mm_unpackhi_epi8(chars, attrs));
+    }
+#endif
+    for (; k < run; ++k) {
+      cell[2 * k] = uint8_t(text[k]);
+      cell[2 * k + 1] = attr;
     }
     i += run;
     col = uint8_t(col + run);

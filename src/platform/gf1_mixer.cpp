@@ -38,10 +38,7 @@ struct Tables {
   }
 };
 
-const Tables& T() {
-  static const Tables t;
-  return t;
-}
+const Tables g_tables;
 
 bool Down(const Gf1Voice& v) { return v.control & 0x40; }
 
@@ -119,9 +116,7 @@ inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
 
 // The voice at constant volume for n frames.
 void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, size_t n) {
-  const Tables& t = T();
-  // Most voices are stopped and silent: they add nothing and do not move.
-  if (!v.Running() && v.volume < t.quietest_audible) return;
+  const Tables& t = g_tables;
   uint32_t gain = t.volume[v.volume >> 4];
   int32_t gl = int32_t((uint64_t(gain) * t.pan_left[v.pan & 15]) >> kSideShift);
   int32_t gr = int32_t((uint64_t(gain) * t.pan_right[v.pan & 15]) >> kSideShift);
@@ -174,10 +169,10 @@ uint64_t Gf1FramesToBoundary(const Gf1Voice& voice) {
   return FramesToBoundary(voice, voice.frequency >> 1);
 }
 
-uint32_t Gf1VolumeGain(uint16_t volume) { return T().volume[volume >> 4]; }
+uint32_t Gf1VolumeGain(uint16_t volume) { return g_tables.volume[volume >> 4]; }
 
 uint32_t Gf1PanGain(uint8_t pan, bool right) {
-  return right ? T().pan_right[pan & 15] : T().pan_left[pan & 15];
+  return right ? g_tables.pan_right[pan & 15] : g_tables.pan_left[pan & 15];
 }
 
 void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_t* left,
@@ -185,6 +180,8 @@ void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_
   for (unsigned n = 0; n < count; ++n) {
     Gf1Voice& v = voices[n];
     if (!v.RampRunning()) {
+      // Most voices are stopped and silent: they add nothing and do not move.
+      if (!v.Running() && v.volume < g_tables.quietest_audible) continue;
       MixSpan(v, memory, left, right, frames);
       continue;
     }

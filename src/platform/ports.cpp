@@ -39,10 +39,8 @@ struct Bus {
   }
 };
 
-Bus& B() {
-  static Bus bus;
-  return bus;
-}
+Bus g_bus;
+Bus& B() { return g_bus; }
 
 }  // namespace
 

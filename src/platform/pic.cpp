@@ -1,5 +1,7 @@
 #include "platform/pic.h"
 
+#include <bit>
+
 namespace pc {
 
 namespace detail {
@@ -22,11 +24,7 @@ Pic::Pic() {
 
 bool Pic::Claims(uint16_t port) const { return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1; }
 
-int Pic::Highest(uint8_t bits) {
-  for (int i = 0; i < 8; ++i)
-    if (bits & (1 << i)) return i;
-  return -1;
-}
+int Pic::Highest(uint8_t bits) { return bits ? std::countr_zero(bits) : -1; }
 
 uint8_t Pic::In8(uint16_t port) {
   int chip = port >= 0xA0 ? 1 : 0;

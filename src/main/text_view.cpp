@@ -176,7 +176,9 @@ WindowLine Window[8];
 
 const RowText& WindowLineText(WindowLine& Line, uint16_t P, uint16_t R) {
   PatternCell Cells[4] = {};
-  if (R <= 63) {
+  if (R <= 63 && FirstShownChannel <= 4) {
+    if (const PatternCell* Row = RowCells(P, R)) std::memcpy(Cells, Row + FirstShownChannel, sizeof(Cells));
+  } else if (R <= 63) {
     for (int K = 0; K < 4; ++K) Cells[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));
   }
   if (Line.Made && Line.R == R && std::memcmp(Cells, Line.Cells, sizeof(Cells)) == 0)

@@ -23,26 +23,27 @@ struct Event {
 // Few events are ever queued (the timer's next tick, a wait, a key): a vector kept in
 // order, the first due last, is cheaper than a tree for the timer's thousand a second.
 struct Scheduler {
-  Time now = 0;
   uint64_t next_id = 1;
   std::vector<Event> events;  // latest first
 };
 
 Scheduler g_scheduler;
 Scheduler& S() { return g_scheduler; }
-Time g_next_time = kNever;  // of the first event, kept with the queue
+
+using detail::g_break_requested;
+using detail::g_idle_loads;
+using detail::g_next_time;
+using detail::g_now;
+using detail::g_progress;
 
 void UpdateNextTime() {
   g_next_time = g_scheduler.events.empty() ? kNever : g_scheduler.events.back().at;
 }
 
-std::atomic<bool> g_break_requested{false};
-std::atomic<uint64_t> g_progress{0};
 bool g_in_exit_chain = false;
 
 // Loads of shared variables in a row with nothing else done: the foreground is polling.
 constexpr int kIdleLoads = 256;
-int g_idle_loads = 0;
 
 // Runs the first due event, if any is due by target. Returns whether one ran.
 bool RunOneEvent(Time target) {
@@ -51,7 +52,7 @@ bool RunOneEvent(Time target) {
   Event event = std::move(s.events.back());
   s.events.pop_back();
   UpdateNextTime();
-  if (event.at > s.now) s.now = event.at;
+  if (event.at > g_now) g_now = event.at;
   event.fn();
   return true;
 }
@@ -71,17 +72,17 @@ void TakeUserBreak() {
 // Moves the clock to target event by event, taking each event's interrupts at its time.
 void AdvanceTo(Time target) {
   while (RunOneEvent(target)) DeliverInterrupts();
-  if (target > S().now) S().now = target;
-  g_progress.store(S().now, std::memory_order_relaxed);
+  if (target > g_now) g_now = target;
+  g_progress.store(g_now, std::memory_order_relaxed);
 }
 
 // The foreground spends time (InHandler already tested).
 void SpendNow(Time units) {
   DeliverInterrupts();
   TakeUserBreak();
-  Time target = S().now + units;
+  Time target = g_now + units;
   if (target < g_next_time) {
-    S().now = target;
+    g_now = target;
     g_progress.store(target, std::memory_order_relaxed);
     return;
   }
@@ -92,9 +93,18 @@ void SpendNow(Time units) {
 
 }  // namespace
 
-void SetInExitChain(bool on) { g_in_exit_chain = on; }
+namespace detail {
+Time g_now = 0;
+Time g_next_time = kNever;
+int g_idle_loads = 0;
+bool g_request_ready = false;
+std::atomic<bool> g_break_requested{false};
+std::atomic<uint64_t> g_progress{0};
 
-Time Now() { return S().now; }
+void SpendSlow(Time units) { SpendNow(units); }
+}  // namespace detail
+
+void SetInExitChain(bool on) { g_in_exit_chain = on; }
 
 EventId ScheduleAt(Time t, std::function<void()> fn) {
   auto& s = S();
@@ -116,20 +126,14 @@ void Cancel(EventId id) {
 
 Time NextEventTime() { return g_next_time; }
 
-void Spend(Time units) {
-  if (InHandler()) return;
-  g_idle_loads = 0;
-  SpendNow(units);
-}
-
 void VolatileLoad() {
   if (InHandler()) return;
   // A poll loop changes nothing until an interrupt does: go straight to the next event.
-  if (++g_idle_loads < kIdleLoads) return SpendNow(cost::kVolatileAccess);
+  if (++g_idle_loads < kIdleLoads) return detail::SpendForeground(cost::kVolatileAccess);
   g_idle_loads = 0;
   Time next = g_next_time;
-  Time least = S().now + cost::kVolatileAccess;
-  SpendNow((next != kNever && next > least ? next : least) - S().now);
+  Time least = g_now + cost::kVolatileAccess;
+  SpendNow((next != kNever && next > least ? next : least) - g_now);
 }
 
 void VolatileStore() { Spend(cost::kVolatileAccess); }
@@ -142,7 +146,7 @@ void Poll() {
 void WaitUntil(Time t, const std::function<bool()>& until) {
   DeliverInterrupts();
   TakeUserBreak();
-  while (S().now < t) {
+  while (g_now < t) {
     if (until && until()) return;
     Time next = NextEventTime();
     AdvanceTo(next < t ? next : t);
@@ -154,7 +158,7 @@ void WaitUntil(Time t, const std::function<bool()>& until) {
 void WaitForEvent() {
   Time next = NextEventTime();
   if (next == kNever) return;
-  AdvanceTo(next > S().now ? next : S().now);
+  AdvanceTo(next > g_now ? next : g_now);
   DeliverInterrupts();
   TakeUserBreak();
 }
@@ -165,7 +169,7 @@ uint64_t ClockProgress() { return g_progress.load(std::memory_order_relaxed); }
 
 void ResetClock() {
   auto& s = S();
-  s.now = 0;
+  g_now = 0;
   s.events.clear();
   g_next_time = kNever;
   g_idle_loads = 0;

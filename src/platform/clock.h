@@ -2,8 +2,11 @@
 // the foreground spends time and can be interrupted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+
+#include "platform/cpu.h"
 
 namespace pc {
 
@@ -18,7 +21,6 @@ constexpr Time Seconds(double s) { return Time(s * double(kUnitsPerSecond) + 0.5
 constexpr Time Micros(double us) { return Time(us * double(kUnitsPerSecond) / 1e6 + 0.5); }
 constexpr double ToSeconds(Time t) { return double(t) / double(kUnitsPerSecond); }
 
-Time Now();
 
 using EventId = uint64_t;
 // Runs fn when the clock reaches t (at once on the next advance when t is past).
@@ -27,9 +29,38 @@ EventId ScheduleAt(Time t, std::function<void()> fn);
 void Cancel(EventId id);
 Time NextEventTime();
 
+namespace detail {
+extern Time g_now;
+extern Time g_next_time;  // of the first event
+extern int g_idle_loads;  // shared-variable loads in a row with nothing else done
+extern bool g_request_ready;  // the 8259 has a request for the processor
+extern std::atomic<bool> g_break_requested;
+extern std::atomic<uint64_t> g_progress;
+void SpendSlow(Time units);
+
+// Spending that reaches no event, no interrupt and no user break only moves the clock:
+// the foreground does this thousands of times between two interrupts.
+inline void SpendForeground(Time units) {
+  Time target = g_now + units;
+  if (target < g_next_time && !(g_request_ready && InterruptsEnabled()) &&
+      !g_break_requested.load(std::memory_order_relaxed)) {
+    g_now = target;
+    g_progress.store(target, std::memory_order_relaxed);
+    return;
+  }
+  SpendSlow(units);
+}
+}  // namespace detail
+
+inline Time Now() { return detail::g_now; }
+
 // The foreground spends time: the clock moves on, due events run, and due interrupts
 // are taken if the interrupt flag is set. Inside a handler the clock stands still.
-void Spend(Time units);
+inline void Spend(Time units) {
+  if (InHandler()) return;
+  detail::g_idle_loads = 0;
+  detail::SpendForeground(units);
+}
 
 // A wait that does not spin the host: the clock moves from event to event, with
 // interrupts taken, until t. `until` may end the wait early; it is tested after each event.

@@ -71,11 +71,13 @@ void Pic::Recompute() {
   uint8_t requests = irr_[0] & ~imr_[0] & ~(1 << kCascadeLine);
   if (slave_ready && !(imr_[0] & (1 << kCascadeLine))) requests |= 1 << kCascadeLine;
   int line = Highest(requests);
-  if (line < 0) return;
   int busy = Highest(isr_[0]);
-  if (busy >= 0 && busy <= line) return;
-  ready_line_ = line;
-  if (line == kCascadeLine) ready_slave_ = slave;
+  if (line >= 0 && (busy < 0 || line < busy)) {
+    ready_line_ = line;
+    if (line == kCascadeLine) ready_slave_ = slave;
+  }
+  // The clock's quick path looks at this instead of the 8259 (there is one per PC).
+  detail::g_request_ready = ready_line_ >= 0;
 }
 
 int Pic::TakeDeliverable() {

@@ -174,10 +174,10 @@ struct WindowLine {
 };
 WindowLine Window[8];
 
-const RowText& WindowLineText(WindowLine& Line, uint16_t P, uint16_t R) {
+const RowText& WindowLineText(WindowLine& Line, uint16_t P, const PatternCell* Rows, uint16_t R) {
   PatternCell Cells[4] = {};
   if (R <= 63 && FirstShownChannel <= 4) {
-    if (const PatternCell* Row = RowCells(P, R)) std::memcpy(Cells, Row + FirstShownChannel, sizeof(Cells));
+    if (Rows) std::memcpy(Cells, Rows + R * 8 + FirstShownChannel, sizeof(Cells));
   } else if (R <= 63) {
     for (int K = 0; K < 4; ++K) Cells[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));
   }
@@ -274,11 +274,12 @@ void UpdateTextView() {
   con::Write(P, 3);
   con::GotoXY(77, 1);
   con::Write(R0, 2);
+  const PatternCell* Rows = PatternCells(P);
   for (uint16_t I = 0; I < 8; ++I) {
     uint16_t R = uint16_t(R0 + I);
     con::TextAttr = I == 0 ? CurrentRowAttr : FrameAttr;
     con::GotoXY(1, 7 + I);
-    con::Write(WindowLineText(Window[I], P, R).View());
+    con::Write(WindowLineText(Window[I], P, Rows, R).View());
   }
   ModRecord& M = Mod();
   for (uint8_t C = 0; C < M.Channels && C < 8; ++C) {
@@ -302,10 +303,8 @@ void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S
   uint16_t L = std::min<uint16_t>(S.len, Width);
   uint16_t Offset = uint16_t((Row - 1) * 160 + (Col - 1) * 2);
   uint8_t* Screen = pc::Ptr(pc::FarPtr{0, pc::kTextSeg});
-  for (uint16_t I = 0; I < Width; ++I) {
-    char Ch = I < L ? S[Width - L + 1 + I] : ' ';
-    Screen[uint16_t(Offset + I * 2)] = uint8_t(Ch);
-  }
+  for (uint16_t I = 0; I < L; ++I) Screen[uint16_t(Offset + I * 2)] = uint8_t(S[Width - L + 1 + I]);
+  for (uint16_t I = L; I < Width; ++I) Screen[uint16_t(Offset + I * 2)] = ' ';
 }
 
 void DrawChannelHeaders() {

@@ -51,13 +51,19 @@ void Write(std::string_view s) {
     const char* text = s.data() + i;
     size_t k = 0;
 #if defined(__SSE2__)
-    // The play loop rewrites most of the screen on every pass: 16 cells at a time.
+    // The play loop rewrites most of the screen on every pass: 16 cells at a time, the
+    // last 16 overlapping the ones before.
     const __m128i attrs = _mm_set1_epi8(char(attr));
-    for (; k + 16 <= run; k += 16) {
-      __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * k), _mm_unpacklo_epi8(chars, attrs));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * k + 16),
+    auto put16 = [&](size_t at) {
+      __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(chars, attrs));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at + 16),
                        _mm_unpackhi_epi8(chars, attrs));
+    };
+    if (run >= 16) {
+      for (; k + 16 <= run; k += 16) put16(k);
+      if (k < run) put16(run - 16);
+      k = run;
     }
 #endif
     for (; k < run; ++k) {

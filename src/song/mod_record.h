@@ -66,12 +66,11 @@ inline ModRecord& Mod() { return pc::At<ModRecord>(CurrentMod); }
 
 // The cell of (pattern, row, channel); a pattern that is not loaded reads as empty rows,
 // for every reader alike.
-// The 8 cells of a row, or null for a pattern that is not loaded.
-inline const PatternCell* RowCells(uint16_t Pattern, uint16_t Row) {
-  if (Pattern >= 128 || Row >= PatternRows) return nullptr;
+// A pattern's 64 rows of 8 cells, or null for a pattern that is not loaded.
+inline const PatternCell* PatternCells(uint16_t Pattern) {
+  if (Pattern >= 128) return nullptr;
   const pc::FarPtr P = Mod().Patterns[Pattern];
-  if (P.IsNull()) return nullptr;
-  return &pc::At<PatternCell>(P + uint32_t(Row * RowBytes));
+  return P.IsNull() ? nullptr : &pc::At<PatternCell>(P);
 }
 
 inline PatternCell GetCell(uint16_t Pattern, uint16_t Row, uint8_t Channel) {

@@ -7,15 +7,10 @@
 #include <thread>
 #include <vector>
 
-#if QVMOD_HAVE_SAMPLERATE
-#include <samplerate.h>
-#endif
-
+#include "host/resampler.h"
 #include "platform/gf1.h"
 
 namespace host {
-
-#if QVMOD_HAVE_SAMPLERATE
 
 namespace {
 
@@ -27,10 +22,9 @@ constexpr size_t kLargestBatch = 4096;  // card frames, should the pacer not ask
 
 class Device final : public SdlAudio {
  public:
-  Device(SDL_AudioDeviceID id, int rate, SRC_STATE* src) : id_(id), rate_(rate), src_(src) {}
+  Device(SDL_AudioDeviceID id, int rate) : id_(id), rate_(rate), resampler_(Ratio()) {}
   ~Device() override {
     SDL_CloseAudioDevice(id_);
-    src_delete(src_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -59,27 +53,15 @@ class Device final : public SdlAudio {
   }
 
  private:
+  double Ratio() const { return double(rate_) * voices_ / pc::kGf1VoiceHz; }
+
   void Resample() {
-    size_t frames = pending_.size() / kChannels;
-    if (frames == 0) return;
-    in_.resize(pending_.size());
-    src_short_to_float_array(pending_.data(), in_.data(), int(in_.size()));
+    if (pending_.empty()) return;
+    resampler_.SetRatio(Ratio());
+    out_.clear();
+    resampler_.Process(pending_.data(), pending_.size() / kChannels, out_);
     pending_.clear();
-    double ratio = double(rate_) * voices_ / pc::kGf1VoiceHz;
-    out_.resize(size_t(double(frames) * ratio + 64) * kChannels);
-    SRC_DATA d{};
-    d.data_in = in_.data();
-    d.input_frames = long(frames);
-    d.data_out = out_.data();
-    d.output_frames = long(out_.size() / kChannels);
-    d.src_ratio = ratio;
-    while (d.input_frames > 0) {
-      if (src_process(src_, &d) != 0) return;
-      Queue(out_.data(), size_t(d.output_frames_gen));
-      if (d.input_frames_used == 0 && d.output_frames_gen == 0) break;
-      d.data_in += d.input_frames_used * kChannels;
-      d.input_frames -= d.input_frames_used;
-    }
+    Queue(out_.data(), out_.size() / kChannels);
   }
 
   void Queue(const float* frames, size_t n) {
@@ -90,11 +72,11 @@ class Device final : public SdlAudio {
 
   SDL_AudioDeviceID id_;
   int rate_;
-  SRC_STATE* src_;
   uint64_t queued_ = 0;  // frames handed to the device
   unsigned voices_ = pc::kGf1MaxVoices;  // of the frames pending
+  Resampler resampler_;
   std::vector<int16_t> pending_;
-  std::vector<float> in_, out_;
+  std::vector<float> out_;
 };
 
 }  // namespace
@@ -138,25 +120,8 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(std::string& why) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  int error = 0;
-  SRC_STATE* src = src_new(SRC_SINC_FASTEST, kChannels, &error);
-  if (!src) {
-    why = src_strerror(error);
-    SDL_CloseAudioDevice(id);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
   SDL_PauseAudioDevice(id, 0);
-  return std::make_unique<Device>(id, have.freq, src);
+  return std::make_unique<Device>(id, have.freq);
 }
-
-#else
-
-std::unique_ptr<SdlAudio> OpenSdlAudio(std::string& why) {
-  why = "this build has no resampler (libsamplerate)";
-  return nullptr;
-}
-
-#endif
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#if QVMOD_HAVE_SDL && QVMOD_HAVE_SAMPLERATE
+#if QVMOD_HAVE_SDL
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,0 +1,44 @@
+// Band-limited resampling of the card's 16-bit stereo frames to float frames at another
+// rate: a Kaiser-windowed sinc, tabulated at fractions of an input sample.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+class Resampler {
+ public:
+  explicit Resampler(double out_per_in);
+
+  // For the frames given from now on; those given before keep their own ratio, so the
+  // output's timing stays continuous across the change.
+  void SetRatio(double out_per_in);
+
+  // Appends to `out` (interleaved left, right, in -1..1) every frame the input so far
+  // determines. Output frame n is the input's value at n output periods after input
+  // frame 0, so it waits for the filter's later half of taps to arrive.
+  void Process(const int16_t* left_right, size_t frames, std::vector<float>& out);
+
+ private:
+  struct Change {
+    uint64_t at;  // history frame from which the ratio holds
+    double ratio;
+  };
+
+  void UseRatio(double out_per_in);
+  void ReachChanges();
+  void Run(float* out, size_t count);  // output frames that need no change of ratio
+  void Trim();
+
+  std::vector<float> history_;  // interleaved frames, the oldest still needed first
+  uint64_t position_;           // of the next output frame in history frames, 32.32 fixed point
+  uint64_t step_ = 0;           // input frames per output frame, 32.32 fixed point
+  double ratio_ = 0;
+  std::vector<Change> changes_;  // ratios of frames given but not yet reached
+  size_t taps_ = 0;
+  std::vector<float> table_;  // per phase and tap pair: coefficients, then their change to the next phase
+};
+
+}  // namespace host

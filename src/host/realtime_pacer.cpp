@@ -34,14 +34,17 @@ int64_t RealTimePacer::Ahead(pc::Time now) {
 }
 
 void RealTimePacer::Pace(pc::Time now) {
-  keys_->Wait(std::chrono::nanoseconds(0));
   Wall::time_point give_up = Wall::now() + kLongestWait;
+  bool waited = false;
   while (!pc::UserBreakRequested()) {
     int64_t ahead = Ahead(now);
     Wall::time_point wall = Wall::now();
-    if (ahead <= 0 || wall >= give_up) return;
+    if (ahead <= 0 || wall >= give_up) break;
     keys_->Wait(std::min<std::chrono::nanoseconds>(ToWall(ahead), give_up - wall));
+    waited = true;
   }
+  // Keys are taken at every pace; a wait has taken them already.
+  if (!waited) keys_->Wait(std::chrono::nanoseconds(0));
 }
 
 }  // namespace host

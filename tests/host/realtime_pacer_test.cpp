@@ -27,9 +27,9 @@ TEST(RealTimePacer, WaitsUntilTheDeviceHasPlayedWithinTheBudget) {
 
   world.waits.clear();
   pacer.Pace(kLatencyBudget + pc::Seconds(0.025));
-  ASSERT_EQ(world.waits.size(), 4u);  // 25 ms ahead: three waits while 10 ms are played at a time
-  EXPECT_NEAR(double(world.waits[1].count()), 25e6, 1e3);
-  EXPECT_NEAR(double(world.waits[3].count()), 5e6, 1e3);
+  ASSERT_EQ(world.waits.size(), 3u);  // 25 ms ahead: three waits while 10 ms are played at a time
+  EXPECT_NEAR(double(world.waits[0].count()), 25e6, 1e3);
+  EXPECT_NEAR(double(world.waits[2].count()), 5e6, 1e3);
   EXPECT_EQ(world.played, pc::Seconds(0.030));
 }
 

@@ -18,7 +18,6 @@ constexpr size_t kMaxTaps = 256;            // down to an eighth of the input ra
 constexpr size_t kKeep = kMaxTaps / 2 - 1;  // earlier frames kept, for any filter to come
 constexpr double kCutoff = 0.46;            // of the input rate, or of the output's if lower
 constexpr double kBeta = 6.0;               // Kaiser window: 66 dB down from 0.54 of that rate
-constexpr size_t RowFloats(size_t taps) { return taps * 4; }
 
 double BesselI0(double x) {
   double sum = 1, term = 1;
@@ -46,27 +45,32 @@ Quad Load(const float* p) {
   return q;
 }
 
-// Both channels of two taps per operation; two sums, so the adds need not wait on each other.
-void Convolve(const float* history, const float* row, float fraction, size_t taps, float* left_right) {
+// Four taps of both channels per step, the coefficients interpolated between this phase's
+// row and the next one's.
+void Convolve(const float* left, const float* right, const float* row, float fraction, size_t taps,
+              float* left_right) {
+  const float* next = row + taps;
   Quad f = {fraction, fraction, fraction, fraction};
-  Quad a = {}, b = {};
-  for (size_t k = 0; k < taps * 2; k += 8, row += 16) {
-    a += (Load(row) + f * Load(row + 4)) * Load(history + k);
-    b += (Load(row + 8) + f * Load(row + 12)) * Load(history + k + 4);
+  Quad l = {}, r = {};
+  for (size_t k = 0; k < taps; k += 4) {
+    Quad c = Load(row + k);
+    c += f * (Load(next + k) - c);
+    l += c * Load(left + k);
+    r += c * Load(right + k);
   }
-  a += b;
-  left_right[0] = a[0] + a[2];
-  left_right[1] = a[1] + a[3];
+  left_right[0] = (l[0] + l[1]) + (l[2] + l[3]);
+  left_right[1] = (r[0] + r[1]) + (r[2] + r[3]);
 }
 
 }  // namespace
 
-Resampler::Resampler(double out_per_in) : history_(kKeep * 2, 0.0f), position_(uint64_t(kKeep) << kFractionBits) {
+Resampler::Resampler(double out_per_in)
+    : left_(kKeep, 0.0f), right_(kKeep, 0.0f), position_(uint64_t(kKeep) << kFractionBits) {
   UseRatio(out_per_in);
 }
 
 void Resampler::SetRatio(double out_per_in) {
-  uint64_t at = history_.size() / 2;
+  uint64_t at = left_.size();
   if (!changes_.empty() && changes_.back().at == at) changes_.pop_back();
   double latest = changes_.empty() ? ratio_ : changes_.back().ratio;
   if (out_per_in != latest) changes_.push_back({at, out_per_in});
@@ -80,29 +84,16 @@ void Resampler::UseRatio(double out_per_in) {
   taps_ = std::min(kMaxTaps, wanted);
   double cutoff = kCutoff * scale, half = double(taps_ / 2);
 
-  // Rows for phases 0..kPhases, each summing to one. The table keeps, per phase and tap
-  // pair, the coefficients and their step to the next phase, duplicated for both channels.
-  std::vector<double> rows((kPhases + 1) * taps_);
+  // Rows for phases 0..kPhases, each summing to one.
+  table_.resize((kPhases + 1) * taps_);
   for (size_t p = 0; p <= kPhases; ++p) {
-    double* row = &rows[p * taps_];
+    std::vector<double> row(taps_);
     double sum = 0;
     for (size_t k = 0; k < taps_; ++k) {
       row[k] = Kernel(double(p) / kPhases + half - 1 - double(k), cutoff, half);
       sum += row[k];
     }
-    for (size_t k = 0; k < taps_; ++k) row[k] /= sum;
-  }
-  table_.resize(kPhases * RowFloats(taps_));
-  for (size_t p = 0; p < kPhases; ++p) {
-    const double* now = &rows[p * taps_];
-    const double* next = now + taps_;
-    float* out = &table_[p * RowFloats(taps_)];
-    for (size_t k = 0; k < taps_; k += 2, out += 8) {
-      for (size_t j = 0; j < 2; ++j) {
-        out[2 * j] = out[2 * j + 1] = float(now[k + j]);
-        out[4 + 2 * j] = out[4 + 2 * j + 1] = float(next[k + j] - now[k + j]);
-      }
-    }
+    for (size_t k = 0; k < taps_; ++k) table_[p * taps_ + k] = float(row[k] / sum);
   }
 }
 
@@ -117,10 +108,14 @@ void Resampler::ReachChanges() {
 }
 
 void Resampler::Process(const int16_t* left_right, size_t frames, std::vector<float>& out) {
-  size_t first = history_.size();
-  history_.resize(first + frames * 2);
-  for (size_t k = 0; k < frames * 2; ++k) history_[first + k] = float(left_right[k]) * (1.0f / 32768);
-  uint64_t end = history_.size() / 2;
+  size_t first = left_.size();
+  left_.resize(first + frames);
+  right_.resize(first + frames);
+  for (size_t k = 0; k < frames; ++k) {
+    left_[first + k] = float(left_right[2 * k]) * (1.0f / 32768);
+    right_[first + k] = float(left_right[2 * k + 1]) * (1.0f / 32768);
+  }
+  uint64_t end = left_.size();
   for (;;) {
     ReachChanges();
     uint64_t half = taps_ / 2;
@@ -139,15 +134,15 @@ void Resampler::Process(const int16_t* left_right, size_t frames, std::vector<fl
 
 void Resampler::Run(float* out, size_t count) {
   constexpr uint32_t kWithin = (uint32_t(1) << (kFractionBits - kPhaseBits)) - 1;
-  const float* history = history_.data();
   const float* table = table_.data();
-  size_t taps = taps_, row_floats = RowFloats(taps_), before = taps_ / 2 - 1;
+  size_t taps = taps_, before = taps_ / 2 - 1;
   uint64_t position = position_, step = step_;
   for (size_t n = 0; n < count; ++n, position += step, out += 2) {
     uint32_t fraction = uint32_t(position);
-    const float* row = table + (fraction >> (kFractionBits - kPhaseBits)) * row_floats;
-    const float* taken = history + ((position >> kFractionBits) - before) * 2;
-    Convolve(taken, row, float(fraction & kWithin) * (1.0f / (kWithin + 1)), taps, out);
+    const float* row = table + (fraction >> (kFractionBits - kPhaseBits)) * taps;
+    size_t first = size_t(position >> kFractionBits) - before;
+    Convolve(&left_[first], &right_[first], row, float(fraction & kWithin) * (1.0f / (kWithin + 1)),
+             taps, out);
   }
   position_ = position;
 }
@@ -155,8 +150,9 @@ void Resampler::Run(float* out, size_t count) {
 void Resampler::Trim() {
   uint64_t at = position_ >> kFractionBits;
   if (at <= kKeep) return;
-  uint64_t drop = std::min<uint64_t>(at - kKeep, history_.size() / 2);
-  history_.erase(history_.begin(), history_.begin() + ptrdiff_t(drop * 2));
+  uint64_t drop = std::min<uint64_t>(at - kKeep, left_.size());
+  left_.erase(left_.begin(), left_.begin() + ptrdiff_t(drop));
+  right_.erase(right_.begin(), right_.begin() + ptrdiff_t(drop));
   position_ -= drop << kFractionBits;
   for (Change& c : changes_) c.at -= drop;
 }

@@ -32,13 +32,13 @@ class Resampler {
   void Run(float* out, size_t count);  // output frames that need no change of ratio
   void Trim();
 
-  std::vector<float> history_;  // interleaved frames, the oldest still needed first
+  std::vector<float> left_, right_;  // the input, the oldest frame still needed first
   uint64_t position_;           // of the next output frame in history frames, 32.32 fixed point
   uint64_t step_ = 0;           // input frames per output frame, 32.32 fixed point
   double ratio_ = 0;
   std::vector<Change> changes_;  // ratios of frames given but not yet reached
   size_t taps_ = 0;
-  std::vector<float> table_;  // per phase and tap pair: coefficients, then their change to the next phase
+  std::vector<float> table_;  // a row of taps per phase, and one more for the last phase's next
 };
 
 }  // namespace host

@@ -42,8 +42,6 @@ void UpdateNextTime() {
 
 bool g_in_exit_chain = false;
 
-// Loads of shared variables in a row with nothing else done: the foreground is polling.
-constexpr int kIdleLoads = 256;
 
 // Runs the first due event, if any is due by target. Returns whether one ran.
 bool RunOneEvent(Time target) {
@@ -126,17 +124,14 @@ void Cancel(EventId id) {
 
 Time NextEventTime() { return g_next_time; }
 
-void VolatileLoad() {
-  if (InHandler()) return;
-  // A poll loop changes nothing until an interrupt does: go straight to the next event.
-  if (++g_idle_loads < kIdleLoads) return detail::SpendForeground(cost::kVolatileAccess);
+namespace detail {
+void SkipPoll() {
   g_idle_loads = 0;
   Time next = g_next_time;
   Time least = g_now + cost::kVolatileAccess;
   SpendNow((next != kNever && next > least ? next : least) - g_now);
 }
-
-void VolatileStore() { Spend(cost::kVolatileAccess); }
+}  // namespace detail
 
 void Poll() {
   DeliverInterrupts();

@@ -4,12 +4,24 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/cost_table.h"
 
 namespace pc {
 
+namespace detail {
+// Loads of shared variables in a row with nothing else done: the foreground is polling.
+constexpr int kIdleLoads = 256;
+// A poll loop changes nothing until an interrupt does: the clock goes to the next event.
+void SkipPoll();
+}  // namespace detail
+
 // A load of a shared variable: an interrupt window; many in a row are a poll loop.
-void VolatileLoad();
-void VolatileStore();
+inline void VolatileLoad() {
+  if (InHandler()) return;
+  if (++detail::g_idle_loads < detail::kIdleLoads) return detail::SpendForeground(cost::kVolatileAccess);
+  detail::SkipPoll();
+}
+inline void VolatileStore() { Spend(cost::kVolatileAccess); }
 
 template <class T>
 class Volatile {

@@ -73,6 +73,9 @@ class Gf1Card : public PortDevice {
   void WriteRegisterByte(uint8_t reg, bool high, uint8_t value);
   void SetActiveVoices(unsigned voices);
   Time FrameTime(uint64_t frame) const;
+  uint64_t DueFrames() const;  // whose time has come, not yet rendered
+  bool Settled(uint8_t reg) const;
+  bool WriteChangesNothing(uint8_t reg, uint8_t value) const;
   void RenderFrames(uint64_t count);
   void RaisePendingIrqs();
   void WatchIrqSources();
@@ -91,8 +94,8 @@ class Gf1Card : public PortDevice {
   uint32_t dram_address_ = 0;
   unsigned voices_ = kGf1MinVoices;
   bool irq_line_high_ = false;
-  EventId irq_watch_ = 0;
-  uint32_t irq_enabled_voices_ = 0;  // voices with a wavetable or ramp interrupt enabled  // a render scheduled where an enabled interrupt falls due
+  EventId irq_watch_ = 0;  // a render scheduled where an enabled interrupt falls due
+  uint32_t irq_enabled_voices_ = 0;  // voices with a wavetable or ramp interrupt enabled
 
   // Frames are placed at frame_base_ + n × voices / 617400 s, n counted from the base.
   Time frame_base_ = 0;

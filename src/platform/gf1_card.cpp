@@ -32,6 +32,11 @@ bool IsWordRegister(uint8_t reg) {
   return (r >= 0x01 && r <= 0x05) || (r >= 0x09 && r <= 0x0B) || r == 0x43;
 }
 
+// The voice and register selects do not touch the sound, so the frames before them need
+// not be made yet: the player's timer handler selects and reads a voice's control byte a
+// thousand times a second, and makes the card render only when it must.
+bool SelectPort(uint16_t offset) { return offset == 0x102 || offset == 0x103; }
+
 }  // namespace
 
 Gf1Card::Gf1Card(uint16_t base, uint8_t irq, uint16_t kb)
@@ -51,8 +56,9 @@ bool Gf1Card::Claims(uint16_t port) const {
 }
 
 uint8_t Gf1Card::In8(uint16_t port) {
-  RenderToNow();
-  switch (uint16_t(port - base_)) {
+  uint16_t offset = uint16_t(port - base_);
+  if (!SelectPort(offset) && !(offset == 0x105 && Settled(register_select_))) RenderToNow();
+  switch (offset) {
     case 0x006: {
       uint8_t status = 0;
       for (const Gf1Voice& v : voice_) {
@@ -74,7 +80,9 @@ uint8_t Gf1Card::In8(uint16_t port) {
 }
 
 void Gf1Card::Out8(uint16_t port, uint8_t value) {
-  RenderToNow();
+  uint16_t offset = uint16_t(port - base_);
+  if (!SelectPort(offset) && !(offset == 0x105 && WriteChangesNothing(register_select_, value)))
+    RenderToNow();
   switch (uint16_t(port - base_)) {
     case 0x000: mix_ = value; break;
     case 0x102: voice_select_ = value & 0x1F; break;
@@ -211,16 +219,48 @@ Time Gf1Card::FrameTime(uint64_t frame) const {
   return frame_base_ + Time(t);
 }
 
-void Gf1Card::RenderToNow() {
+uint64_t Gf1Card::DueFrames() const {
   Time now = Now();
-  if (now <= next_frame_time_) return;
+  if (now <= next_frame_time_) return 0;
   // Frame n is due when its time lies before now.
   unsigned __int128 per_frame = (unsigned __int128)voices_ * kUnitsPerSecond;
   unsigned __int128 scaled = (unsigned __int128)(now - frame_base_) * kGf1VoiceHz;
-  uint64_t due = uint64_t((scaled + per_frame - 1) / per_frame);
-  RenderFrames(due - frames_since_base_);
-  frames_since_base_ = due;
-  next_frame_time_ = FrameTime(due);
+  return uint64_t((scaled + per_frame - 1) / per_frame) - frames_since_base_;
+}
+
+// Whether a voice register of the selected voice reads the same before the due frames as
+// after them: its control byte changes only where a running voice passes its end to stop,
+// to turn round or to flag an interrupt (a plain loop leaves it alone), its ramp control
+// only while its ramp runs.
+bool Gf1Card::Settled(uint8_t reg) const {
+  const Gf1Voice& v = voice_[voice_select_];
+  if (voice_select_ >= voices_) return true;  // not played
+  switch (reg) {
+    case 0x80: {
+      bool end_changes = (v.control & 0x20) || ((v.control & 0x08) ? (v.control & 0x10) != 0
+                                                                    : !(v.ramp_control & 0x04));
+      return !v.Running() || !end_changes || Gf1FramesToBoundary(v) > DueFrames();
+    }
+    case 0x8D: return !v.RampRunning();
+    default: return false;
+  }
+}
+
+// Whether a write leaves the selected voice as it is, so that the frames before it sound
+// the same: the player stops every voice's stopped ramp a few hundred times a second.
+bool Gf1Card::WriteChangesNothing(uint8_t reg, uint8_t value) const {
+  if (reg != 0x0D || irq_enabled_voices_ != 0 || !Settled(0x8D)) return false;
+  uint8_t old = voice_[voice_select_].ramp_control;
+  uint8_t written = uint8_t((value & 0x7F) | (old & 0x80) | ((value & 0x02) ? 0x01 : 0));
+  return written == old;
+}
+
+void Gf1Card::RenderToNow() {
+  uint64_t due = DueFrames();
+  if (due == 0) return;
+  RenderFrames(due);
+  frames_since_base_ += due;
+  next_frame_time_ = FrameTime(frames_since_base_);
 }
 
 void Gf1Card::RenderFrames(uint64_t count) {

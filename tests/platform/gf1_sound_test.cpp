@@ -207,4 +207,52 @@ TEST_F(Gf1Sound, ARegisterWriteLandsOnTheFrameItBelongsTo) {
   EXPECT_EQ(all.left[first_silent], 0);
 }
 
+// The card renders lazily and skips the render where an access can neither see nor change
+// what the frames before it make: the control bytes read, and the sound, are the same as
+// when every read comes after a render (a position read always renders first).
+TEST_F(Gf1Sound, ControlReadsSeeTheFramesBeforeThemRenderedOrNot) {
+  struct Case {
+    const char* what;
+    uint8_t control, ramp_control;
+  } cases[] = {
+      {"forward loop", 0x08, 0x03},         {"loop both ways", 0x18, 0x03},
+      {"one shot", 0x00, 0x03},             {"one shot rolling over", 0x00, 0x07},
+      {"loop with its ramp running", 0x08, 0x00},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> seen[2];
+    std::vector<int16_t> sound[2];
+    for (int forced = 0; forced < 2; ++forced) {
+      SetUp();  // both runs from the same power-on, so their frames fall alike
+      auto touch = [&] {
+        Voice(0);
+        if (forced) Read16(0x8A);
+        else Voice(0), Voice(0);  // the same time spent, with no render
+      };
+      Upload(0x1000, Sine(24));
+      Start(0, 0x1000, 0x1000 + (c.control & 0x08 ? 23 : 400), 0x0C00, false, 0x8000);
+      Reg8(0x06, 0x3F);
+      Reg8(0x07, 0x10);
+      Reg8(0x08, 0xF0);
+      pc::WaitUntil(pc::Now() + pc::Micros(300));  // frames due when the ramp starts
+      touch();
+      Reg8(0x0D, c.ramp_control);
+      Reg8(0x00, c.control);
+      for (int i = 0; i < 300; ++i) {
+        pc::WaitUntil(pc::Now() + pc::Micros(53));
+        touch();
+        seen[forced].push_back(Read8(0x80));
+        touch();
+        uint8_t ramp = Read8(0x8D);
+        seen[forced].push_back(ramp);
+        touch();
+        Reg8(0x0D, uint8_t((ramp | 0x03) & 0xDF));  // the player's ramp stop
+      }
+      Play(0.001);
+      sound[forced] = cap.left;
+    }
+    EXPECT_EQ(seen[0], seen[1]) << c.what;
+    EXPECT_EQ(sound[0], sound[1]) << c.what;
+  }
+}
 }  // namespace

@@ -49,14 +49,23 @@ Quad Load(const float* p) {
 // row and the next one's.
 void Convolve(const float* left, const float* right, const float* row, float fraction, size_t taps,
               float* left_right) {
-  const float* next = row + taps;
-  Quad f = {fraction, fraction, fraction, fraction};
   Quad l = {}, r = {};
-  for (size_t k = 0; k < taps; k += 4) {
-    Quad c = Load(row + k);
-    c += f * (Load(next + k) - c);
-    l += c * Load(left + k);
-    r += c * Load(right + k);
+  if (fraction == 0) {
+    // On a row itself, as at every output of a whole ratio such as 44100 / 19293.75 = 16 / 7.
+    for (size_t k = 0; k < taps; k += 4) {
+      Quad c = Load(row + k);
+      l += c * Load(left + k);
+      r += c * Load(right + k);
+    }
+  } else {
+    const float* next = row + taps;
+    Quad f = {fraction, fraction, fraction, fraction};
+    for (size_t k = 0; k < taps; k += 4) {
+      Quad c = Load(row + k);
+      c += f * (Load(next + k) - c);
+      l += c * Load(left + k);
+      r += c * Load(right + k);
+    }
   }
   left_right[0] = (l[0] + l[1]) + (l[2] + l[3]);
   left_right[1] = (r[0] + r[1]) + (r[2] + r[3]);

@@ -42,7 +42,6 @@ void UpdateNextTime() {
 
 bool g_in_exit_chain = false;
 
-
 // Runs the first due event, if any is due by target. Returns whether one ran.
 bool RunOneEvent(Time target) {
   auto& s = S();

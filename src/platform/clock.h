@@ -21,7 +21,6 @@ constexpr Time Seconds(double s) { return Time(s * double(kUnitsPerSecond) + 0.5
 constexpr Time Micros(double us) { return Time(us * double(kUnitsPerSecond) / 1e6 + 0.5); }
 constexpr double ToSeconds(Time t) { return double(t) / double(kUnitsPerSecond); }
 
-
 using EventId = uint64_t;
 // Runs fn when the clock reaches t (at once on the next advance when t is past).
 // Events at the same time run in the order they were scheduled.
@@ -39,7 +38,7 @@ extern std::atomic<uint64_t> g_progress;
 void SpendSlow(Time units);
 
 // Spending that reaches no event, no interrupt and no user break only moves the clock:
-// the foreground does this thousands of times between two interrupts.
+// the foreground does this dozens of times between two interrupts.
 inline void SpendForeground(Time units) {
   Time target = g_now + units;
   if (target < g_next_time && !(g_request_ready && InterruptsEnabled()) &&

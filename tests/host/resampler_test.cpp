@@ -76,8 +76,9 @@ TEST_P(ResamplerTone, MatchesTheIdealToneWithin60Db) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResamplerTone,
-                         ::testing::Values(Tone{kCardHz, 48000, 1000}, Tone{44100, 48000, 1000},
-                                           Tone{44100, 22050, 5000}, Tone{kCardHz, 8000, 1000}));
+                         ::testing::Values(Tone{kCardHz, 48000, 1000}, Tone{kCardHz, 44100, 1000},
+                                           Tone{44100, 48000, 1000}, Tone{44100, 22050, 5000},
+                                           Tone{kCardHz, 8000, 1000}));
 
 struct Leak {
   double in_hz, out_hz, tone_hz, probe_hz, min_db, max_db;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "host/run_outputs.h"
 
@@ -26,6 +27,9 @@ class PlaybackClock {
   virtual ~PlaybackClock() = default;
   // The virtual time of the sound being heard now.
   virtual pc::Time Played() = 0;
+  // When Played can next change, for a device that takes its sound a buffer at a time;
+  // none when that is not known.
+  virtual std::optional<std::chrono::steady_clock::time_point> NextChange() { return std::nullopt; }
 };
 
 class RealTimePacer final : public Pacer {
@@ -37,6 +41,8 @@ class RealTimePacer final : public Pacer {
  private:
   // How far now lies ahead of what may be made by this moment; <= 0: go on.
   int64_t Ahead(pc::Time now);
+  // How long to wait, ahead units too far on at this moment.
+  std::chrono::nanoseconds WaitFor(int64_t ahead, std::chrono::steady_clock::time_point wall);
 
   KeySource* keys_;
   PlaybackClock* audio_;

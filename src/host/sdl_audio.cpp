@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,12 +21,66 @@ namespace {
 constexpr int kDeviceRate = 48000;     // when the device names no rate of its own
 constexpr Uint16 kDeviceFrames = 512;  // about 11 ms: with the budget and the server under 60 ms
 constexpr int kChannels = 2;
-constexpr size_t kBytesPerFrame = sizeof(float) * kChannels;
 constexpr size_t kLargestBatch = 4096;  // card frames, should the pacer not ask for a while
+
+using Wall = std::chrono::steady_clock;
+
+// The frames on their way to the device: the run puts them in, SDL's audio thread takes a
+// device buffer at a time and notes when.
+class DeviceQueue {
+ public:
+  static void SDLCALL Pull(void* self, Uint8* stream, int bytes) {
+    static_cast<DeviceQueue*>(self)->Take(reinterpret_cast<float*>(stream),
+                                          size_t(bytes) / sizeof(float) / kChannels);
+  }
+
+  void Put(const float* frames, size_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (read_ > 0 && read_ >= samples_.size() / 2) {
+      samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_));
+      read_ = 0;
+    }
+    samples_.insert(samples_.end(), frames, frames + n * kChannels);
+  }
+  uint64_t Taken() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return taken_;
+  }
+  size_t Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return (samples_.size() - read_) / kChannels;
+  }
+  std::optional<Wall::time_point> LastTake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_take_;
+  }
+
+ private:
+  void Take(float* out, size_t frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = std::min(frames, (samples_.size() - read_) / kChannels);
+    std::copy_n(samples_.begin() + ptrdiff_t(read_), n * kChannels, out);
+    std::fill(out + n * kChannels, out + frames * kChannels, 0.0f);  // nothing made yet: silence
+    read_ += n * kChannels;
+    taken_ += n;
+    last_take_ = Wall::now();
+  }
+
+  std::mutex mutex_;
+  std::vector<float> samples_;
+  size_t read_ = 0;
+  uint64_t taken_ = 0;
+  std::optional<Wall::time_point> last_take_;
+};
 
 class Device final : public SdlAudio {
  public:
-  Device(SDL_AudioDeviceID id, int rate) : id_(id), rate_(rate), resampler_(Ratio()) {}
+  Device(SDL_AudioDeviceID id, const SDL_AudioSpec& have, std::unique_ptr<DeviceQueue> queue)
+      : id_(id),
+        rate_(have.freq),
+        period_(std::chrono::nanoseconds(int64_t(1e9 * have.samples / have.freq))),
+        queue_(std::move(queue)),
+        resampler_(Ratio()) {}
   ~Device() override {
     SDL_CloseAudioDevice(id_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -39,8 +97,8 @@ class Device final : public SdlAudio {
   void Finish() override {
     Resample();
     // Let what was made be heard, then stop.
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (SDL_GetQueuedAudioSize(id_) > 0 && std::chrono::steady_clock::now() < give_up) {
+    auto give_up = Wall::now() + std::chrono::milliseconds(200);
+    while (queue_->Waiting() > 0 && Wall::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     SDL_PauseAudioDevice(id_, 1);
@@ -48,8 +106,13 @@ class Device final : public SdlAudio {
 
   pc::Time Played() override {
     Resample();
-    uint64_t heard = queued_ - SDL_GetQueuedAudioSize(id_) / kBytesPerFrame;
-    return pc::Time(double(heard) * double(pc::kUnitsPerSecond) / rate_);
+    return pc::Time(double(queue_->Taken()) * double(pc::kUnitsPerSecond) / rate_);
+  }
+
+  std::optional<Wall::time_point> NextChange() override {
+    std::optional<Wall::time_point> last = queue_->LastTake();
+    if (!last) return std::nullopt;
+    return *last + period_;
   }
 
  private:
@@ -61,18 +124,13 @@ class Device final : public SdlAudio {
     out_.clear();
     resampler_.Process(pending_.data(), pending_.size() / kChannels, out_);
     pending_.clear();
-    Queue(out_.data(), out_.size() / kChannels);
-  }
-
-  void Queue(const float* frames, size_t n) {
-    if (n == 0) return;
-    SDL_QueueAudio(id_, frames, Uint32(n * kBytesPerFrame));
-    queued_ += n;
+    if (!out_.empty()) queue_->Put(out_.data(), out_.size() / kChannels);
   }
 
   SDL_AudioDeviceID id_;
   int rate_;
-  uint64_t queued_ = 0;  // frames handed to the device
+  Wall::duration period_;  // of one device buffer
+  std::unique_ptr<DeviceQueue> queue_;
   unsigned voices_ = pc::kGf1MaxVoices;  // of the frames pending
   Resampler resampler_;
   std::vector<int16_t> pending_;
@@ -114,14 +172,18 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(std::string& why) {
   want.format = AUDIO_F32SYS;
   want.channels = kChannels;
   want.samples = kDeviceFrames;
+  auto queue = std::make_unique<DeviceQueue>();
+  want.callback = DeviceQueue::Pull;
+  want.userdata = queue.get();
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (id == 0) {
     why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
+  auto device = std::make_unique<Device>(id, have, std::move(queue));
   SDL_PauseAudioDevice(id, 0);
-  return std::make_unique<Device>(id, have.freq);
+  return device;
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "host/realtime_pacer.h"
@@ -53,6 +54,40 @@ TEST(RealTimePacer, AStalledDeviceDoesNotStopTheRun) {
   auto start = std::chrono::steady_clock::now();
   pacer.Pace(pc::Seconds(60));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A device that takes its sound a buffer at a time tells when it takes the next: the pacer
+// wakes just after that, however far ahead the PC is, and only briefly while it is late.
+TEST(RealTimePacer, WakesJustAfterTheDevicesNextTake) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    std::optional<milliseconds> next_take_in;
+    double ahead_ms, wait_ms;
+  } cases[] = {
+      {"a take sooner than the time ahead", milliseconds(3), 25, 3.5},
+      {"a take later than the time ahead", milliseconds(8), 5, 8.5},
+      {"a take overdue", milliseconds(-2), 25, 1},
+      {"no take known", std::nullopt, 25, 25},
+  };
+  for (const Case& c : cases) {
+    struct Device : FakeWorld {
+      std::optional<milliseconds> next_take_in;
+      std::optional<std::chrono::steady_clock::time_point> NextChange() override {
+        if (!next_take_in) return std::nullopt;
+        return std::chrono::steady_clock::now() + *next_take_in;
+      }
+      void Wait(std::chrono::nanoseconds up_to) override {
+        waits.push_back(up_to);
+        played += pc::Seconds(1);  // everything played: one wait only
+      }
+    } device;
+    device.next_take_in = c.next_take_in;
+    RealTimePacer pacer(&device, &device);
+    pacer.Pace(kLatencyBudget + pc::Seconds(c.ahead_ms / 1000));
+    ASSERT_EQ(device.waits.size(), 1u) << c.what;
+    EXPECT_NEAR(double(device.waits[0].count()) / 1e6, c.wait_ms, 0.2) << c.what;
+  }
 }
 
 }  // namespace

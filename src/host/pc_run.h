@@ -9,8 +9,9 @@
 
 namespace host {
 
-// How often the run renders the card, refreshes the display and keeps pace.
-constexpr pc::Time kRefreshPeriod = pc::Seconds(0.010);
+// How often the run renders the card, refreshes the display and keeps pace: twice a
+// display frame, as each wake-up costs the host its caches.
+constexpr pc::Time kRefreshPeriod = pc::Seconds(1.0 / 60);
 constexpr pc::Time kHeadlessTimeLimit = pc::Seconds(3600);
 
 struct RunOutputs {

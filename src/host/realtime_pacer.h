@@ -11,9 +11,11 @@
 
 namespace host {
 
-// How far the PC may run ahead of the sound handed to the device. With the 10 ms between
-// paces, the device's buffer and the sound server's, the latency stays within 60 ms.
-constexpr pc::Time kLatencyBudget = pc::Seconds(0.020);
+// How far the PC may run ahead of the sound handed to the device. With the 17 ms between
+// paces, the device's buffer and the sound server's, the latency stays within 60 ms. It
+// must exceed a device buffer (512 frames, 12 ms at 44.1 kHz), which the device takes at
+// once, or the device would find its queue short.
+constexpr pc::Time kLatencyBudget = pc::Seconds(0.015);
 
 class KeySource {
  public:

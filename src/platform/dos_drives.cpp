@@ -47,7 +47,7 @@ std::string Lower(std::string s) {
 // The DOS name of a host entry in its folder; empty when DOS cannot see it.
 std::string DosNameIn(const std::string& dir, const std::string& host_name) {
   std::vector<hostfs::Entry> entries;
-  if (hostfs::List(dir, entries)) {
+  if (hostfs::ListNames(dir, entries)) {
     for (const auto& e : entries) if (e.host_name == host_name) return e.dos_name;
     return {};
   }
@@ -61,12 +61,9 @@ std::string DosNameIn(const std::string& dir, const std::string& host_name) {
 // 0 when found, 2 when there is no such entry, 5 when the folder may not be searched.
 uint16_t LookUp(const std::string& dir, const std::string& dos_name, hostfs::Entry& out) {
   std::vector<hostfs::Entry> entries;
-  if (hostfs::List(dir, entries)) {
-    for (auto& e : entries) {
-      if (e.dos_name == dos_name) {
-        out = std::move(e);
-        return 0;
-      }
+  if (hostfs::ListNames(dir, entries)) {
+    for (const auto& e : entries) {
+      if (e.dos_name == dos_name) return hostfs::Stat(hostfs::Join(dir, e.host_name), dos_name, out) ? 0 : 2;
     }
     return 2;
   }

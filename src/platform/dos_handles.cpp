@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/clock.h"
@@ -18,11 +20,20 @@ constexpr int kHandleCount = 20;      // the process's handle table, as FILES=20
 constexpr uint16_t kFirstFile = 5;    // 0..4 are the standard devices
 constexpr uint8_t kWriteOnly = 1;
 
+// DOS programs read in small pieces and seek back and forth: each handle keeps a window
+// of the host file, read at 64 KB boundaries and twice that long, so that any read of up to
+// 64 KB starting in its first half lies inside it.
+constexpr uint32_t kWindowStep = 0x10000;
+constexpr uint32_t kWindowBytes = 2 * kWindowStep;
+
 struct OpenFile {
   bool used = false;
   int fd = -1;
   uint32_t pos = 0;
   uint8_t access = 0;
+  bool window_read = false;
+  uint32_t window_base = 0;
+  std::vector<uint8_t> window;  // shorter than kWindowBytes where the file ends
 };
 
 OpenFile g_files[kHandleCount];
@@ -69,7 +80,7 @@ void OpenHandle(Regs& r) {
   // Opened for reading only whatever the mode: nothing is ever written to a file.
   int fd = ::open(found.host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(r, errno == ENOENT ? 2 : 5);
-  g_files[handle] = OpenFile{true, fd, 0, access};
+  g_files[handle] = OpenFile{true, fd, 0, access, false, 0, {}};
   r.ax = handle;
   Succeed(r);
 }
@@ -91,11 +102,31 @@ void ReadHandle(Regs& r) {
   OpenFile* f = FileOf(r.bx);
   if (!f) return Fail(r, 6);
   if (f->access == kWriteOnly) return Fail(r, 5);
-  std::vector<uint8_t> data(r.cx);
-  ssize_t n = r.cx ? ::pread(f->fd, data.data(), data.size(), off_t(f->pos)) : 0;
-  if (n < 0) return Fail(r, 30);  // read fault
-  uint32_t dst = FarPtr{r.dx, r.ds}.Linear();
-  for (ssize_t i = 0; i < n; ++i) *LinearPtr(dst + uint32_t(i)) = data[size_t(i)];
+  ssize_t n = 0;
+  if (r.cx) {
+    uint32_t base = f->pos & ~(kWindowStep - 1);
+    if (!f->window_read || f->window_base != base) {
+      f->window.resize(kWindowBytes);
+      ssize_t got = ::pread(f->fd, f->window.data(), kWindowBytes, off_t(base));
+      if (got < 0) {
+        f->window_read = false;
+        return Fail(r, 30);  // read fault
+      }
+      f->window.resize(size_t(got));
+      f->window_base = base;
+      f->window_read = true;
+    }
+    size_t at = f->pos - base;
+    n = ssize_t(std::min<size_t>(r.cx, f->window.size() > at ? f->window.size() - at : 0));
+  }
+  // Into memory as the 1 MB address space wraps.
+  if (n > 0) {
+    uint32_t dst = FarPtr{r.dx, r.ds}.Linear() & 0xFFFFF;
+    size_t first = std::min<size_t>(size_t(n), 0x100000 - dst);
+    const uint8_t* src = f->window.data() + (f->pos - f->window_base);
+    std::memcpy(LinearPtr(dst), src, first);
+    std::memcpy(LinearPtr(0), src + first, size_t(n) - first);
+  }
   f->pos += uint32_t(n);
   r.ax = uint16_t(n);
   Succeed(r);

@@ -67,16 +67,20 @@ bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out)
   return true;
 }
 
-bool List(const std::string& host_dir, std::vector<Entry>& out) {
+bool ListNames(const std::string& host_dir, std::vector<Entry>& out) {
   out.clear();
   std::error_code ec;
   std::filesystem::directory_iterator it(host_dir, ec);
   if (ec) return false;
   std::vector<Entry> found;
+  // The folder's own record of each entry's type: only links need a look at what they name.
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) && !it->is_directory(type_ec)) continue;
     Entry e;
-    if (Stat(it->path().string(), "", e)) found.push_back(std::move(e));
+    e.host_name = it->path().filename().string();
+    found.push_back(std::move(e));
   }
   std::vector<std::string> names;
   for (const Entry& e : found) names.push_back(e.host_name);
@@ -84,6 +88,17 @@ bool List(const std::string& host_dir, std::vector<Entry>& out) {
   for (size_t i = 0; i < found.size(); ++i) found[i].dos_name = dos[i];
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.dos_name < b.dos_name; });
   out = std::move(found);
+  return true;
+}
+
+bool List(const std::string& host_dir, std::vector<Entry>& out) {
+  std::vector<Entry> named;
+  if (!ListNames(host_dir, named)) return false;
+  out.clear();
+  for (const Entry& n : named) {
+    Entry e;
+    if (Stat(Join(host_dir, n.host_name), n.dos_name, e)) out.push_back(std::move(e));
+  }
   return true;
 }
 

@@ -18,6 +18,8 @@ struct Entry {
 // The regular files and folders of a host folder with their DOS names, sorted by DOS name.
 // False when the folder cannot be read.
 bool List(const std::string& host_dir, std::vector<Entry>& out);
+// The same entries with their host and DOS names only: what finding a name needs.
+bool ListNames(const std::string& host_dir, std::vector<Entry>& out);
 
 // The entry of one host path, named dos_name; false when it is neither file nor folder.
 bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out);

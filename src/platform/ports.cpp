@@ -13,27 +13,33 @@ namespace {
 
 struct Bus {
   std::vector<PortDevice*> devices;
-  std::array<PortDevice*, 0x10000> by_port{};
+  // Each port's device, found on the port's first access after a change of devices: a
+  // run touches a few dozen of the 65536 ports. 0 is not yet looked up, 1 is no device,
+  // and 2 + i is devices[i].
+  std::array<uint16_t, 0x10000> by_port{};
   std::function<void(const PortAccess&)> trace;
-  bool dirty = true;
+
+  static constexpr uint16_t kUnknown = 0, kNone = 1, kFirst = 2;
 
   PortDevice* At(uint16_t port) {
-    if (dirty) Rebuild();
-    return by_port[port];
+    uint16_t slot = by_port[port];
+    if (slot == kUnknown) slot = Resolve(port);
+    return slot == kNone ? nullptr : devices[slot - kFirst];
   }
 
-  void Rebuild() {
-    dirty = false;
-    by_port.fill(nullptr);
-    for (uint32_t port = 0; port < 0x10000; ++port) {
-      for (PortDevice* d : devices) {
-        if (d->Claims(uint16_t(port))) {
-          by_port[port] = d;
-          break;
-        }
+  uint16_t Resolve(uint16_t port) {
+    uint16_t slot = kNone;
+    for (size_t i = 0; i < devices.size(); ++i) {
+      if (devices[i]->Claims(port)) {
+        slot = uint16_t(kFirst + i);
+        break;
       }
     }
+    by_port[port] = slot;
+    return slot;
   }
+
+  void Changed() { by_port.fill(kUnknown); }
   void Trace(uint16_t port, uint16_t value, bool write, bool word) {
     if (trace) trace(PortAccess{Now(), port, value, write, word, InHandler()});
   }
@@ -46,18 +52,18 @@ Bus& B() { return g_bus; }
 
 void AttachDevice(PortDevice* device) {
   B().devices.push_back(device);
-  B().dirty = true;
+  B().Changed();
 }
 
 void DetachDevice(PortDevice* device) {
   auto& d = B().devices;
   d.erase(std::remove(d.begin(), d.end(), device), d.end());
-  B().dirty = true;
+  B().Changed();
 }
 
 void DetachAllDevices() {
   B().devices.clear();
-  B().dirty = true;
+  B().Changed();
 }
 
 uint8_t InB(uint16_t port) {

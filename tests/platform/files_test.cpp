@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "dos_test_tree.h"
@@ -83,6 +84,43 @@ TEST_F(FilesTest, ReadsSeeksAndSizes) {
   EXPECT_TRUE(Eof(f));
   Close(f);
   EXPECT_FALSE(f.open);
+}
+
+// Reads anywhere in a file larger than what is read from the host at a time, back and
+// forth, get the file's bytes, short at its end and none past it.
+TEST_F(FilesTest, ReadsAnywhereInALargeFileGetItsBytes) {
+  constexpr uint32_t kSize = 200000;
+  dostest::MakeFile(root_, "MUSIC/LARGE.BIN", kSize);
+  FileRec f;
+  ASSERT_EQ(Reset(f, "LARGE.BIN"), 0);
+  FarPtr buf = GetMem(65535);
+  struct Case {
+    uint32_t pos;
+    uint16_t count;
+  };
+  const Case cases[] = {{0, 1000},      {65530, 20},  {65536, 65535}, {131000, 65535},
+                        {10, 10},       {199990, 100}, {kSize, 10},    {250000, 10},
+                        {131071, 65535}};
+  for (const Case& c : cases) {
+    Seek(f, c.pos);
+    uint16_t expected = uint16_t(std::min<uint32_t>(c.count, c.pos < kSize ? kSize - c.pos : 0));
+    ASSERT_EQ(BlockReadSome(f, buf, c.count), expected) << c.pos;
+    for (uint32_t i = 0; i < expected; ++i) {
+      ASSERT_EQ(PeekB(buf + i), (c.pos + i) % 251) << c.pos << "+" << i;
+    }
+  }
+  // Into the top of memory, the rest at address 0, as the address space wraps.
+  Seek(f, 1000);
+  Regs r;
+  r.ah = 0x3F;
+  r.bx = f.handle;
+  r.cx = 32;
+  r.ds = 0xFFFF;
+  r.dx = 0x0000;
+  Intr(0x21, r);
+  EXPECT_EQ(r.ax, 32);
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(*LinearPtr(0xFFFF0 + i), (1000 + i) % 251) << i;
+  Close(f);
 }
 
 TEST_F(FilesTest, WritingAFileIsRefusedAndStandardOutputReachesTheScreen) {

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "host/resampler.h"
+#include "host/sdl_library.h"
 #include "platform/gf1.h"
 
 namespace host {
@@ -82,8 +84,8 @@ class Device final : public SdlAudio {
         queue_(std::move(queue)),
         resampler_(Ratio()) {}
   ~Device() override {
-    SDL_CloseAudioDevice(id_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().CloseAudioDevice(id_);
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // The card hands over a few frames at a time; they are resampled in batches, each made
@@ -101,7 +103,7 @@ class Device final : public SdlAudio {
     while (queue_->Waiting() > 0 && Wall::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    SDL_PauseAudioDevice(id_, 1);
+    Sdl().PauseAudioDevice(id_, 1);
   }
 
   pc::Time Played() override {
@@ -161,28 +163,29 @@ class QuietStderr {
 };
 
 std::unique_ptr<SdlAudio> OpenSdlAudio(std::string& why) {
+  if (!LoadSdl(why)) return nullptr;
   QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = SDL_GetError();
+  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = Sdl().GetError();
     return nullptr;
   }
   SDL_AudioSpec want{}, have{};
   // The device's own rate spares a second resampling behind it.
-  want.freq = SDL_GetDefaultAudioInfo(nullptr, &have, 0) == 0 && have.freq > 0 ? have.freq : kDeviceRate;
+  want.freq = Sdl().GetDefaultAudioInfo(nullptr, &have, 0) == 0 && have.freq > 0 ? have.freq : kDeviceRate;
   want.format = AUDIO_F32SYS;
   want.channels = kChannels;
   want.samples = kDeviceFrames;
   auto queue = std::make_unique<DeviceQueue>();
   want.callback = DeviceQueue::Pull;
   want.userdata = queue.get();
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  SDL_AudioDeviceID id = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (id == 0) {
-    why = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    why = Sdl().GetError();
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   auto device = std::make_unique<Device>(id, have, std::move(queue));
-  SDL_PauseAudioDevice(id, 0);
+  Sdl().PauseAudioDevice(id, 0);
   return device;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/sdl_library.h"
 #include "host/terminal_display.h"
 #include "host/terminal_frame.h"
 #include "platform/vga.h"
@@ -159,27 +160,28 @@ std::optional<PcKey> KeyOfSdlScancode(int scancode) {
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
+  if (!LoadSdl(why)) return nullptr;
   // Ctrl-C in the window is a key of the PC, and SIGINT stays the host's.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The changed rows go straight to the window; a GL renderer in between costs more here.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
+  Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = Sdl().GetError();
     return nullptr;
   }
   std::unique_ptr<SdlWindow> w(new SdlWindow(font));
-  w->window_ = SDL_CreateWindow("qvmod", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960, 720,
+  w->window_ = Sdl().CreateWindow("qvmod", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960, 720,
                                 SDL_WINDOW_RESIZABLE);
-  if (!w->window_ || !SDL_GetWindowSurface(w->window_)) {
-    why = SDL_GetError();
+  if (!w->window_ || !Sdl().GetWindowSurface(w->window_)) {
+    why = Sdl().GetError();
     return nullptr;
   }
   return w;
 }
 
 SdlWindow::~SdlWindow() {
-  if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (window_) Sdl().DestroyWindow(window_);
+  Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlWindow::Refresh() {
@@ -191,14 +193,14 @@ void SdlWindow::Refresh() {
 }
 
 void SdlWindow::Present(bool all) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface || shown_.width == 0 || SDL_LockSurface(surface) != 0) return;
+  SDL_Surface* surface = Sdl().GetWindowSurface(window_);
+  if (!surface || shown_.width == 0 || Sdl().LockSurface(surface) != 0) return;
   const int w = surface->w, h = surface->h;
   // The largest 4:3 picture the window holds, in its middle; the rest black.
   SDL_Rect dst{0, 0, std::min(w, h * 4 / 3), std::min(h, w * 3 / 4)};
   dst.x = (w - dst.w) / 2;
   dst.y = (h - dst.h) / 2;
-  if (all) SDL_memset(surface->pixels, 0, size_t(surface->pitch) * size_t(h));
+  if (all) std::memset(surface->pixels, 0, size_t(surface->pitch) * size_t(h));
   // X servers of 24-bit depth keep pixels as 0x00RRGGBB: no conversion needed.
   bool same_layout = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
                      surface->format->format == SDL_PIXELFORMAT_RGB888;
@@ -219,7 +221,7 @@ void SdlWindow::Present(bool all) {
     if (same_layout) {
       std::memcpy(out, line.data(), line.size() * 4);
     } else {
-      SDL_ConvertPixels(dst.w, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), dst.w * 4, surface->format->format, out,
+      Sdl().ConvertPixels(dst.w, 1, SDL_PIXELFORMAT_ARGB8888, line.data(), dst.w * 4, surface->format->format, out,
                         surface->pitch);
     }
     if (!rects.empty() && rects.back().y + rects.back().h == dst.y + y) {
@@ -228,24 +230,24 @@ void SdlWindow::Present(bool all) {
       rects.push_back({dst.x, dst.y + y, dst.w, 1});
     }
   }
-  SDL_UnlockSurface(surface);
+  Sdl().UnlockSurface(surface);
   std::fill(shown_.dirty.begin(), shown_.dirty.end(), false);
   if (all) {
-    SDL_UpdateWindowSurface(window_);
+    Sdl().UpdateWindowSurface(window_);
   } else if (!rects.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    Sdl().UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
   }
 }
 
 bool SdlWindow::ReadBack(Picture& out) {
   DrawScreen(font_, pc::Now(), shown_);
   Present(true);
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = Sdl().GetWindowSurface(window_);
   if (!surface) return false;
   out.width = surface->w;
   out.height = surface->h;
   out.argb.resize(size_t(out.width * out.height));
-  return SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels, surface->pitch,
+  return Sdl().ConvertPixels(out.width, out.height, surface->format->format, surface->pixels, surface->pitch,
                            SDL_PIXELFORMAT_ARGB8888, out.argb.data(), out.width * 4) == 0;
 }
 
@@ -255,7 +257,7 @@ void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
   bool took_key = false;
   while (true) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(until - HostClock::now()).count();
-    if (!(left > 0 ? SDL_WaitEventTimeout(&e, int(left)) : SDL_PollEvent(&e))) {
+    if (!(left > 0 ? Sdl().WaitEventTimeout(&e, int(left)) : Sdl().PollEvent(&e))) {
       if (took_key || HostClock::now() >= until) return;
       continue;
     }

@@ -1,0 +1,29 @@
+// SDL2, loaded when a window or the sound device is first opened: a headless run needs
+// none of the fifty libraries it brings with it, and starts in half the time without them.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace host {
+
+#define QVMOD_SDL_FUNCTIONS(X)                                                                    \
+  X(InitSubSystem) X(QuitSubSystem) X(GetError) X(SetHint) X(GetDefaultAudioInfo)                 \
+  X(OpenAudioDevice) X(PauseAudioDevice) X(CloseAudioDevice) X(CreateWindow) X(DestroyWindow)     \
+  X(GetWindowSurface) X(LockSurface) X(UnlockSurface) X(ConvertPixels) X(UpdateWindowSurface)     \
+  X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout)
+
+struct SdlLibrary {
+#define QVMOD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+  QVMOD_SDL_FUNCTIONS(QVMOD_SDL_MEMBER)
+#undef QVMOD_SDL_MEMBER
+};
+
+// The library's functions, loaded on the first call; null, with the reason, when it cannot
+// be loaded.
+const SdlLibrary* LoadSdl(std::string& why);
+// The loaded library, for what exists only once LoadSdl has succeeded.
+const SdlLibrary& Sdl();
+
+}  // namespace host

@@ -192,6 +192,27 @@ const RowText& WindowLineText(WindowLine& Line, uint16_t P, const PatternCell* R
   return Line.Text;
 }
 
+// A summary row's name field, kept as the window's lines are: made again only when the
+// name to show differs.
+struct NameField {
+  bool Made = false;
+  size_t NameLength = 0;  // Text is the name, then blanks
+  RowText Text;
+};
+NameField SummaryName[8];
+
+const RowText& SummaryNameText(NameField& Field, std::string_view Name) {
+  if (Field.Made && Field.NameLength == Name.size() &&
+      (Name.empty() || std::memcmp(Field.Text.Chars, Name.data(), Name.size()) == 0))
+    return Field.Text;
+  Field.Made = true;
+  Field.NameLength = Name.size();
+  Field.Text = RowText();
+  Field.Text.Put(Name);
+  Field.Text.PadTo(22);
+  return Field.Text;
+}
+
 uint8_t ChannelAttr(int C) { return ChannelState[C].On != 0 ? ChannelOnAttr : FrameAttr; }
 
 }  // namespace
@@ -284,16 +305,15 @@ void UpdateTextView() {
   ModRecord& M = Mod();
   for (uint8_t C = 0; C < M.Channels && C < 8; ++C) {
     con::TextAttr = FrameAttr;
-    uint8_t Sample = GetCell(P, R0, C).Sample;
+    uint8_t Sample = Rows && R0 <= 63 ? Rows[R0 * 8 + C].Sample : 0;
     if (Sample != 0) LastSample[C] = Sample;
     con::GotoXY(7, 16 + C);
     // A sample number beyond the 31 samples has no name to show.
-    RowText Name;
+    std::string_view Name;
     if (LastSample[C] != 0 && LastSample[C] <= 31 && ChannelState[C].Level != 0) {
-      Name.Put(M.Instruments[LastSample[C] - 1].InstrName.View());
+      Name = M.Instruments[LastSample[C] - 1].InstrName.View();
     }
-    Name.PadTo(22);
-    con::Write(Name.View());
+    con::Write(SummaryNameText(SummaryName[C], Name).View());
     LevelBar.len = uint8_t(ChannelState[C].Level / 8);
     PutBar(32, 16 + C, 16, LevelBar);
   }
@@ -303,6 +323,14 @@ void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S
   uint16_t L = std::min<uint16_t>(S.len, Width);
   uint16_t Offset = uint16_t((Row - 1) * 160 + (Col - 1) * 2);
   uint8_t* Screen = pc::Ptr(pc::FarPtr{0, pc::kTextSeg});
+  if (Width <= sizeof(S.chars) && Offset + 2u * Width <= 0x10000u) {
+    // The meters' case, on every pass: no wrap at the segment's end, all within S.
+    uint8_t* Cell = Screen + Offset;
+    const char* Tail = S.chars + (Width - L);
+    for (uint16_t I = 0; I < L; ++I) Cell[2 * I] = uint8_t(Tail[I]);
+    for (uint16_t I = L; I < Width; ++I) Cell[2 * I] = ' ';
+    return;
+  }
   for (uint16_t I = 0; I < L; ++I) Screen[uint16_t(Offset + I * 2)] = uint8_t(S[Width - L + 1 + I]);
   for (uint16_t I = L; I < Width; ++I) Screen[uint16_t(Offset + I * 2)] = ' ';
 }

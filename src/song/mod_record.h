@@ -64,8 +64,6 @@ extern uint8_t ChannelCount;   // the player's copy of Channels
 
 inline ModRecord& Mod() { return pc::At<ModRecord>(CurrentMod); }
 
-// The cell of (pattern, row, channel); a pattern that is not loaded reads as empty rows,
-// for every reader alike.
 // A pattern's 64 rows of 8 cells, or null for a pattern that is not loaded.
 inline const PatternCell* PatternCells(uint16_t Pattern) {
   if (Pattern >= 128) return nullptr;
@@ -73,6 +71,8 @@ inline const PatternCell* PatternCells(uint16_t Pattern) {
   return P.IsNull() ? nullptr : &pc::At<PatternCell>(P);
 }
 
+// The cell of (pattern, row, channel); a pattern that is not loaded reads as empty rows,
+// for every reader alike.
 inline PatternCell GetCell(uint16_t Pattern, uint16_t Row, uint8_t Channel) {
   PatternCell Cell{};
   if (Pattern >= 128 || Row >= PatternRows) return Cell;

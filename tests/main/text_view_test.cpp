@@ -183,6 +183,33 @@ TEST_F(TextView, MetersKeepTheirColoursAndHeadersFollowTheOnBytes) {
   EXPECT_TRUE(Coloured(18, 3, 3, 0x4F));
 }
 
+// A summary row's name field shows what the channel plays now: a silent channel shows none,
+// and a sample renamed (by the next song) shows its new name.
+TEST_F(TextView, SummaryNamesFollowTheLevelAndTheSampleName) {
+  DrawTextScreen();
+  auto name_field = [] {
+    std::string field;
+    for (int col = 7; col <= 28; ++col) host::AppendCp437(field, screen::Char(col - 1, 18));
+    return field;
+  };
+  LastSample[3] = 31;
+  const struct {
+    uint8_t level;
+    const char* name;
+    const char* field;
+  } cases[] = {{64, "Lead", "Lead                  "},
+               {0, "Lead", "                      "},
+               {64, "Bass", "Bass                  "},
+               {64, "A name of 22 letters!!", "A name of 22 letters!!"},
+               {64, "A name of 22 letters", "A name of 22 letters  "}};
+  for (const auto& c : cases) {
+    ChannelState[3].Level.Set(c.level);
+    Mod().Instruments[30].InstrName = c.name;
+    UpdateTextView();
+    EXPECT_EQ(name_field(), c.field) << c.name << " at level " << int(c.level);
+  }
+}
+
 TEST_F(TextView, PatternNotLoadedShowsEmptyRows) {
   CurPattern.Set(7);
   DrawTextScreen();

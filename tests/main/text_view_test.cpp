@@ -198,8 +198,8 @@ TEST_F(TextView, SummaryNamesFollowTheLevelAndTheSampleName) {
     const char* name;
     const char* field;
   } cases[] = {{64, "Lead", "Lead                  "},
-               {0, "Lead", "                      "},
                {64, "Bass", "Bass                  "},
+               {0, "Bass", "                      "},
                {64, "A name of 22 letters!!", "A name of 22 letters!!"},
                {64, "A name of 22 letters", "A name of 22 letters  "}};
   for (const auto& c : cases) {

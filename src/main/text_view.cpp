@@ -196,19 +196,25 @@ const RowText& WindowLineText(WindowLine& Line, uint16_t P, const PatternCell* R
 // name to show differs.
 struct NameField {
   bool Made = false;
-  size_t NameLength = 0;  // Text is the name, then blanks
+  bool Named = false;
+  pc::PString<22> Name;  // when Named: what Text holds, then blanks
   RowText Text;
 };
 NameField SummaryName[8];
 
-const RowText& SummaryNameText(NameField& Field, std::string_view Name) {
-  if (Field.Made && Field.NameLength == Name.size() &&
-      (Name.empty() || std::memcmp(Field.Text.Chars, Name.data(), Name.size()) == 0))
+// Name is null for none. Names compare as whole records, beyond their length too: a
+// difference there only makes the same text again.
+const RowText& SummaryNameText(NameField& Field, const pc::PString<22>* Name) {
+  if (Field.Made && Field.Named == (Name != nullptr) &&
+      (!Name || std::memcmp(&Field.Name, Name, sizeof(Field.Name)) == 0))
     return Field.Text;
   Field.Made = true;
-  Field.NameLength = Name.size();
+  Field.Named = Name != nullptr;
   Field.Text = RowText();
-  Field.Text.Put(Name);
+  if (Name) {
+    std::memcpy(&Field.Name, Name, sizeof(Field.Name));
+    Field.Text.Put(Name->View());
+  }
   Field.Text.PadTo(22);
   return Field.Text;
 }
@@ -309,9 +315,9 @@ void UpdateTextView() {
     if (Sample != 0) LastSample[C] = Sample;
     con::GotoXY(7, 16 + C);
     // A sample number beyond the 31 samples has no name to show.
-    std::string_view Name;
+    const pc::PString<22>* Name = nullptr;
     if (LastSample[C] != 0 && LastSample[C] <= 31 && ChannelState[C].Level != 0) {
-      Name = M.Instruments[LastSample[C] - 1].InstrName.View();
+      Name = &M.Instruments[LastSample[C] - 1].InstrName;
     }
     con::Write(SummaryNameText(SummaryName[C], Name).View());
     LevelBar.len = uint8_t(ChannelState[C].Level / 8);

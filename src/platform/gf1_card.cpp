@@ -81,12 +81,18 @@ uint8_t Gf1Card::In8(uint16_t port) {
 
 void Gf1Card::Out8(uint16_t port, uint8_t value) {
   uint16_t offset = uint16_t(port - base_);
-  if (!SelectPort(offset) && !(offset == 0x105 && WriteChangesNothing(register_select_, value)))
-    RenderToNow();
-  switch (uint16_t(port - base_)) {
+  // Selects change no sound and move no interrupt; the player makes most of its accesses so.
+  if (offset == 0x103) {
+    register_select_ = value;
+    return;
+  }
+  if (offset == 0x102) {
+    voice_select_ = value & 0x1F;
+    return;
+  }
+  if (!(offset == 0x105 && WriteChangesNothing(register_select_, value))) RenderToNow();
+  switch (offset) {
     case 0x000: mix_ = value; break;
-    case 0x102: voice_select_ = value & 0x1F; break;
-    case 0x103: register_select_ = value; break;
     case 0x104:
       if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, false, value);
       break;
@@ -101,7 +107,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
   }
   // Only a register write can move an enabled interrupt; uploads and selects cannot.
   if (irq_enabled_voices_ != 0 || irq_watch_ != 0) {
-    if (port - base_ == 0x104 || port - base_ == 0x105) WatchIrqSources();
+    if (offset == 0x104 || offset == 0x105) WatchIrqSources();
   }
 }
 

@@ -17,6 +17,8 @@ constexpr int kGainShift = 18;
 // A gain below this adds less than half a step even at full-scale samples.
 constexpr int32_t kAudibleGain = 3;
 constexpr uint64_t kNoBoundary = ~uint64_t(0);
+// The first position whose byte pair would run past the memory's last byte.
+constexpr int64_t kLastPairPos = int64_t(kGf1MaxBytes - 1) << 9;
 
 struct Tables {
   std::array<uint32_t, 4096> volume;
@@ -145,11 +147,26 @@ void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, s
     int64_t pos = v.position;
     int64_t delta = Down(v) ? -int64_t(step) : int64_t(step);
     if (audible) {
-      for (size_t k = 0; k < run; ++k) {
-        int32_t s9 = Interpolated(memory, uint32_t(pos));
-        left[i + k] += Scaled(s9, gl);
-        right[i + k] += Scaled(s9, gr);
-        pos += delta;
+      int64_t last = pos + delta * int64_t(run - 1);
+      if (std::min(pos, last) >= 0 && std::max(pos, last) < kLastPairPos) {
+        // No byte pair of the run wraps round the memory: plain 32-bit steps, no masks.
+        uint32_t p = uint32_t(pos), d = uint32_t(delta);
+        int32_t* l = left + i;
+        int32_t* r = right + i;
+        for (size_t k = 0; k < run; ++k, p += d) {
+          const int8_t* b = memory + (p >> 9);
+          int32_t s9 = b[0] * 512 + (b[1] - b[0]) * int32_t(p & 511);
+          l[k] += Scaled(s9, gl);
+          r[k] += Scaled(s9, gr);
+        }
+        pos += delta * int64_t(run);
+      } else {
+        for (size_t k = 0; k < run; ++k) {
+          int32_t s9 = Interpolated(memory, uint32_t(pos));
+          left[i + k] += Scaled(s9, gl);
+          right[i + k] += Scaled(s9, gr);
+          pos += delta;
+        }
       }
     } else {
       pos += delta * int64_t(run);

@@ -120,6 +120,28 @@ TEST_F(Gf1Sound, LoopFromLToLPlus2nMinus1RepeatsEvery2nBytes) {
   }
 }
 
+// The byte after the memory's last one is its first: a loop at the top interpolates towards
+// address 0, as the same loop elsewhere does towards the byte after its end.
+TEST_F(Gf1Sound, ALoopAtTheTopOfMemoryInterpolatesTowardsAddressZero) {
+  std::vector<int8_t> bytes;
+  for (int i = 0; i < 16; ++i) bytes.push_back(int8_t(i * 13 - 90));
+  const uint32_t top = 0x100000 - 16, middle = 0x40000;
+  Upload(top, bytes);
+  Upload(middle, bytes);
+  Poke(0, 77);
+  Poke(middle + 16, 77);
+  std::vector<int16_t> heard[2];
+  const uint32_t starts[2] = {top, middle};
+  for (int k = 0; k < 2; ++k) {
+    Start(0, starts[k], starts[k] + 15, 0x0180, true);
+    Play(0.05);
+    heard[k] = cap.left;
+  }
+  ASSERT_GT(heard[0].size(), 500u);
+  heard[1].resize(heard[0].size());
+  EXPECT_EQ(heard[0], heard[1]);
+}
+
 TEST_F(Gf1Sound, AVoiceStoppedWithBit1ReadsBackStoppedAndHoldsItsPlace) {
   Upload(0x1000, Sine(64));
   Start(2, 0x1000, 0x1000 + 63, 0x0400, true);

@@ -329,12 +329,16 @@ void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S
   uint16_t L = std::min<uint16_t>(S.len, Width);
   uint16_t Offset = uint16_t((Row - 1) * 160 + (Col - 1) * 2);
   uint8_t* Screen = pc::Ptr(pc::FarPtr{0, pc::kTextSeg});
-  if (Width <= sizeof(S.chars) && Offset + 2u * Width <= 0x10000u) {
-    // The meters' case, on every pass: no wrap at the segment's end, all within S.
+  constexpr uint16_t Full = sizeof(S.chars);
+  if (Width == Full && Offset + 2u * Full <= 0x10000u) {
+    // The meters' case, on every pass: S's storage then blanks, read from where the bar's
+    // characters begin, so that every meter takes the same steps whatever its length.
+    char Padded[2 * Full];
+    std::memcpy(Padded, S.chars, Full);
+    std::memset(Padded + Full, ' ', Full);
+    const char* From = Padded + (Full - L);
     uint8_t* Cell = Screen + Offset;
-    const char* Tail = S.chars + (Width - L);
-    for (uint16_t I = 0; I < L; ++I) Cell[2 * I] = uint8_t(Tail[I]);
-    for (uint16_t I = L; I < Width; ++I) Cell[2 * I] = ' ';
+    for (uint16_t I = 0; I < Full; ++I) Cell[2 * I] = uint8_t(From[I]);
     return;
   }
   for (uint16_t I = 0; I < L; ++I) Screen[uint16_t(Offset + I * 2)] = uint8_t(S[Width - L + 1 + I]);

@@ -1,5 +1,6 @@
 #include "platform/cpu.h"
 
+#include <array>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,13 @@ constexpr uint16_t kProgramCodeSeg = 0x0800;
 struct CpuState {
   CpuClass cls = CpuClass::k80486;
   std::unordered_map<uint32_t, NativeCode> code;  // by seg << 16 | off
+  // The last code found at each of a few addresses: a thousand interrupts a second go to
+  // the same three or four handlers.
+  struct Recent {
+    uint32_t key = 0;
+    NativeCode fn = nullptr;
+  };
+  std::array<Recent, 8> recent{};
   std::map<NativeCode, FarPtr> program_code;
   uint16_t next_program_off = 0x0010;
 };
@@ -75,7 +83,10 @@ void WriteFlags(uint32_t value) {
 int PrefetchQueueBytes() { return C().cls == CpuClass::k8086 ? 6 : 4; }
 
 
-void PlaceCode(FarPtr at, NativeCode fn) { C().code[Key(at)] = fn; }
+void PlaceCode(FarPtr at, NativeCode fn) {
+  C().code[Key(at)] = fn;
+  C().recent.fill({});
+}
 
 FarPtr CodeAddress(NativeCode fn) {
   auto& c = C();
@@ -89,12 +100,19 @@ FarPtr CodeAddress(NativeCode fn) {
 }
 
 NativeCode CodeAt(FarPtr at) {
-  auto it = C().code.find(Key(at));
-  return it == C().code.end() ? nullptr : it->second;
+  auto& c = C();
+  uint32_t key = Key(at);
+  auto& recent = c.recent[(key ^ key >> 16) & (c.recent.size() - 1)];
+  if (recent.fn && recent.key == key) return recent.fn;
+  auto it = c.code.find(key);
+  if (it == c.code.end()) return nullptr;
+  recent = {key, it->second};
+  return it->second;
 }
 
 void ClearCode() {
   C().code.clear();
+  C().recent.fill({});
   C().program_code.clear();
   C().next_program_off = 0x0010;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # CPU share of real-time play: qvmod in the terminal (text and oscilloscope views) and in
-# the window (text view), and openmpt123 in its own terminal interface, in one run over
-# the same real song, each alone for 60 s at a time, paced by a real audio clock:
-# PulseAudio's null sink, run here as a user daemon. Share = (user + sys) / wall of the
+# the window (text view), and openmpt123 in its own terminal interface (as it comes, and
+# with a 50 ms buffer), in one run over the same real song, each alone for 60 s at a time,
+# paced by a real audio clock: PulseAudio's null sink, run here as a user daemon. Share = (user + sys) / wall of the
 # playing process, from /proc; the figures are medians over the runs.
 #
 #   bench/cpu_share.sh BUILD_DIR [SONG.MOD] [RUNS]
@@ -68,12 +68,15 @@ measure() {
 }
 
 declare -A samples
-cases=(qvmod_text qvmod_scope qvmod_window openmpt123)
+# openmpt123 runs as it comes, buffering as its sound driver likes (PulseAudio's default,
+# far beyond qvmod's 60 ms), and once with a buffer as short as qvmod's latency budget.
+cases=(qvmod_text qvmod_scope qvmod_window openmpt123 openmpt123_50ms)
 for run in $(seq "$runs"); do
   samples[qvmod_text]+="$(measure text "'$build/qvmod' '$song'") "
   samples[qvmod_scope]+="$(measure scope "'$build/qvmod' '$song'" Enter) "
   samples[qvmod_window]+="$(measure window "env DISPLAY=:77 '$build/qvmod' --window '$song'") "
   samples[openmpt123]+="$(measure openmpt "openmpt123 --repeat -1 '$song'") "
+  samples[openmpt123_50ms]+="$(measure openmpt50 "openmpt123 --buffer 50 --period 12 --repeat -1 '$song'") "
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
@@ -81,6 +84,8 @@ echo "song: $(basename "$song"), ${seconds} s per run, $runs runs; CPU share of 
 declare -A med
 for c in "${cases[@]}"; do
   med[$c]=$(echo "${samples[$c]}" | median)
-  printf '%-14s %6.2f %%   (%s)\n' "$c" "${med[$c]}" "${samples[$c]% }"
+  printf '%-16s %6.2f %%   (%s)\n' "$c" "${med[$c]}" "${samples[$c]% }"
 done
-printf 'qvmod text / openmpt123: %.2f\n' "$(echo "scale=4; ${med[qvmod_text]} / ${med[openmpt123]}" | bc)"
+printf 'qvmod text / openmpt123: %.2f; with its 50 ms buffer: %.2f\n' \
+  "$(echo "scale=4; ${med[qvmod_text]} / ${med[openmpt123]}" | bc)" \
+  "$(echo "scale=4; ${med[qvmod_text]} / ${med[openmpt123_50ms]}" | bc)"

@@ -2,8 +2,8 @@
 # CPU share of real-time play: qvmod in the terminal (text and oscilloscope views) and in
 # the window (text view), and openmpt123 in its own terminal interface (as it comes, and
 # with a 50 ms buffer), in one run over the same real song, each alone for 60 s at a time,
-# paced by a real audio clock: PulseAudio's null sink, run here as a user daemon. Share = (user + sys) / wall of the
-# playing process, from /proc; the figures are medians over the runs.
+# paced by a real audio clock: PulseAudio's null sink, run here as a user daemon.
+# Share = (user + sys) / wall of the playing process, from /proc; medians over the runs.
 #
 #   bench/cpu_share.sh BUILD_DIR [SONG.MOD] [RUNS]
 #

@@ -41,13 +41,10 @@ const Loaded& TheLoaded() {
 
 }  // namespace
 
-const SdlLibrary* LoadSdl(std::string& why) {
+bool LoadSdl(std::string& why) {
   const Loaded& loaded = TheLoaded();
-  if (!loaded.ok) {
-    why = loaded.why;
-    return nullptr;
-  }
-  return &loaded.library;
+  if (!loaded.ok) why = loaded.why;
+  return loaded.ok;
 }
 
 const SdlLibrary& Sdl() { return TheLoaded().library; }

@@ -20,10 +20,9 @@ struct SdlLibrary {
 #undef QVMOD_SDL_MEMBER
 };
 
-// The library's functions, loaded on the first call; null, with the reason, when it cannot
-// be loaded.
-const SdlLibrary* LoadSdl(std::string& why);
-// The loaded library, for what exists only once LoadSdl has succeeded.
+// Loads the library on the first call; false, with the reason, when it cannot be loaded.
+bool LoadSdl(std::string& why);
+// The loaded library's functions, for what exists only once LoadSdl has succeeded.
 const SdlLibrary& Sdl();
 
 }  // namespace host

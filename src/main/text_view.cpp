@@ -135,7 +135,6 @@ struct RowText {
     while (N > 0 && Len < sizeof(Chars)) Chars[Len++] = Digits[--N];
   }
   void PutHex(uint8_t B) {
-    static constexpr char HexDigits[] = "0123456789ABCDEF";
     if (Len + 2 > sizeof(Chars)) return;
     Chars[Len++] = HexDigits[B >> 4];
     Chars[Len++] = HexDigits[B & 0x0F];

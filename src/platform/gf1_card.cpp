@@ -82,12 +82,9 @@ uint8_t Gf1Card::In8(uint16_t port) {
 void Gf1Card::Out8(uint16_t port, uint8_t value) {
   uint16_t offset = uint16_t(port - base_);
   // Selects change no sound and move no interrupt; the player makes most of its accesses so.
-  if (offset == 0x103) {
-    register_select_ = value;
-    return;
-  }
-  if (offset == 0x102) {
-    voice_select_ = value & 0x1F;
+  if (SelectPort(offset)) {
+    if (offset == 0x102) voice_select_ = value & 0x1F;
+    else register_select_ = value;
     return;
   }
   if (!(offset == 0x105 && WriteChangesNothing(register_select_, value))) RenderToNow();

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
 void SetCursor(uint8_t C, uint8_t R) {
   pc::Regs r;
   r.ah = 0x02;

@@ -70,7 +70,12 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
       if (!WriteShot(path, error)) Note(notes, "--shot: " + error);
     });
   }
-  if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(outputs.audio);
+  if (pc::Gf1Card* card = pc::TheGf1()) {
+    // A headless run waits for nothing: its sound is made beside the program. A paced run
+    // hands each frame to the device as it falls due.
+    if (options.headless) card->SetSinkOnThread(outputs.audio);
+    else card->SetSink(outputs.audio);
+  }
   ScheduleRefresh(outputs, alive);
 
   int code;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
@@ -45,6 +46,9 @@ struct Gf1Voice {
   bool RampRunning() const { return (ramp_control & 0x03) == 0; }
 };
 
+class Gf1MixThread;
+class Gf1Output;
+
 class Gf1Card : public PortDevice {
  public:
   Gf1Card(uint16_t base, uint8_t irq, uint16_t kb);
@@ -56,7 +60,11 @@ class Gf1Card : public PortDevice {
 
   // Renders every frame whose time has come, and hands it to the sink.
   void RenderToNow();
-  void SetSink(Gf1Sink* sink) { sink_ = sink; }
+  // The sink is fed as frames are rendered; none (null) stops the feeding.
+  void SetSink(Gf1Sink* sink);
+  // The sink is fed from a thread of its own, which makes the sound while the program runs
+  // on; it sees the same frames. Let it go with SetSink(nullptr).
+  void SetSinkOnThread(Gf1Sink* sink);
 
   unsigned ActiveVoices() const { return voices_; }
   uint32_t MemoryBytes() const { return memory_bytes_; }
@@ -103,8 +111,8 @@ class Gf1Card : public PortDevice {
   Time next_frame_time_ = 0;
 
   Gf1Sink* sink_ = nullptr;
-  std::vector<int16_t> out_;
-  std::vector<int32_t> mix_left_, mix_right_;
+  std::unique_ptr<Gf1Output> output_;
+  std::unique_ptr<Gf1MixThread> mix_thread_;  // last: it reads memory_ until it is gone
 };
 
 // Attaches the card when settings.gus; the host reaches it through TheGf1 (null when absent).

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/gf1_mix_thread.h"
 #include "platform/gf1_mixer.h"
+#include "platform/gf1_output.h"
 #include "platform/pic.h"
 
 namespace pc {
 
 namespace {
 
-constexpr size_t kBlockFrames = 1024;
 // Volume ramps are watched at this many frames; wavetable interrupts fall on their frame.
 constexpr uint64_t kRampWatchFrames = 8;
 constexpr uint32_t kPositionMask = (kGf1MaxBytes << 9) - 1;
@@ -40,15 +41,26 @@ bool SelectPort(uint16_t offset) { return offset == 0x102 || offset == 0x103; }
 }  // namespace
 
 Gf1Card::Gf1Card(uint16_t base, uint8_t irq, uint16_t kb)
-    : base_(base), irq_(irq), memory_bytes_(uint32_t(kb) * 1024), memory_(kGf1MaxBytes, 0) {
-  out_.resize(kBlockFrames * 2);
-  mix_left_.resize(kBlockFrames);
-  mix_right_.resize(kBlockFrames);
+    : base_(base),
+      irq_(irq),
+      memory_bytes_(uint32_t(kb) * 1024),
+      memory_(kGf1MaxBytes, 0),
+      output_(std::make_unique<Gf1Output>()) {
   frame_base_ = Now();
   next_frame_time_ = frame_base_;
 }
 
 Gf1Card::~Gf1Card() { Cancel(irq_watch_); }
+
+void Gf1Card::SetSink(Gf1Sink* sink) {
+  mix_thread_.reset();
+  sink_ = sink;
+}
+
+void Gf1Card::SetSinkOnThread(Gf1Sink* sink) {
+  SetSink(sink);
+  if (sink) mix_thread_ = std::make_unique<Gf1MixThread>(memory_.data(), sink);
+}
 
 bool Gf1Card::Claims(uint16_t port) const {
   uint16_t off = uint16_t(port - base_);
@@ -98,7 +110,9 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       else WriteRegister8(register_select_, value);
       break;
     case 0x107:
-      if (dram_address_ < memory_bytes_) memory_[dram_address_] = int8_t(value);
+      if (dram_address_ >= memory_bytes_) break;
+      if (mix_thread_) mix_thread_->Finish();  // the frames before were made of the old byte
+      memory_[dram_address_] = int8_t(value);
       break;
     default: break;  // timers, MIDI and the IRQ/DMA latches are not modelled
   }
@@ -269,21 +283,17 @@ void Gf1Card::RenderToNow() {
 void Gf1Card::RenderFrames(uint64_t count) {
   bool running = reset_ & 0x01;
   bool audible = running && (reset_ & 0x02) && !(mix_ & 0x02);
+  // The thread makes the sound from the voices as they are now; here they only move.
+  if (mix_thread_) mix_thread_->Render(voice_, voices_, count, running, audible);
   while (count > 0) {
-    size_t n = size_t(std::min<uint64_t>(count, kBlockFrames));
+    size_t n = size_t(std::min<uint64_t>(count, kGf1BlockFrames));
     count -= n;
-    if (running) {
-      std::fill_n(mix_left_.begin(), n, 0);
-      std::fill_n(mix_right_.begin(), n, 0);
-      Gf1MixVoices(voice_, voices_, memory_.data(), mix_left_.data(), mix_right_.data(), n);
-      RaisePendingIrqs();
+    if (!mix_thread_) {
+      output_->Make(voice_, voices_, memory_.data(), n, running, audible, sink_);
+    } else if (running) {
+      Gf1MoveVoices(voice_, voices_, n);
     }
-    if (!sink_) continue;
-    for (size_t i = 0; i < n; ++i) {
-      out_[2 * i] = audible ? int16_t(std::clamp(mix_left_[i], -32768, 32767)) : 0;
-      out_[2 * i + 1] = audible ? int16_t(std::clamp(mix_right_[i], -32768, 32767)) : 0;
-    }
-    sink_->TakeFrames(out_.data(), n, voices_);
+    if (running) RaisePendingIrqs();
   }
 }
 

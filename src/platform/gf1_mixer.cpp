@@ -116,13 +116,28 @@ inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
   return s0 * 512 + (s1 - s0) * int32_t(pos & 511);
 }
 
-// The voice at constant volume for n frames.
-void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, size_t n) {
+// Where a span's frames are added; without sound there is nowhere, and nothing moves on.
+template <bool kSound>
+struct Sides {
+  int32_t* left;
+  int32_t* right;
+  Sides From(size_t i) const {
+    if constexpr (kSound) return {left + i, right + i};
+    return *this;
+  }
+};
+
+// The voice at constant volume for n frames; without kSound it only moves, exactly as it
+// moves while it sounds.
+template <bool kSound>
+void MixSpan(Gf1Voice& v, const int8_t* memory, Sides<kSound> out, size_t n) {
+  int32_t* left = out.left;
+  int32_t* right = out.right;
   const Tables& t = g_tables;
   uint32_t gain = t.volume[v.volume >> 4];
   int32_t gl = int32_t((uint64_t(gain) * t.pan_left[v.pan & 15]) >> kSideShift);
   int32_t gr = int32_t((uint64_t(gain) * t.pan_right[v.pan & 15]) >> kSideShift);
-  bool audible = gl >= kAudibleGain || gr >= kAudibleGain;
+  bool audible = kSound && (gl >= kAudibleGain || gr >= kAudibleGain);
 
   if (!v.Running()) {
     if (!audible) return;
@@ -139,7 +154,7 @@ void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, s
   size_t i = 0;
   while (i < n) {
     if (!v.Running()) {
-      MixSpan(v, memory, left + i, right + i, n - i);
+      MixSpan<kSound>(v, memory, out.From(i), n - i);
       return;
     }
     uint64_t to_boundary = FramesToBoundary(v, step);
@@ -180,6 +195,37 @@ void MixSpan(Gf1Voice& v, const int8_t* memory, int32_t* left, int32_t* right, s
   }
 }
 
+template <bool kSound>
+void MoveVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, Sides<kSound> out,
+                size_t frames) {
+  for (unsigned n = 0; n < count; ++n) {
+    Gf1Voice& v = voices[n];
+    if (!v.RampRunning()) {
+      // Most voices are stopped and silent: they add nothing and do not move.
+      if (!v.Running() && v.volume < g_tables.quietest_audible) continue;
+      MixSpan<kSound>(v, memory, out, frames);
+      continue;
+    }
+    static constexpr uint32_t kRampPeriod[4] = {1, 8, 64, 512};
+    uint32_t period = kRampPeriod[v.ramp_rate >> 6];
+    size_t i = 0;
+    while (i < frames) {
+      if (!v.RampRunning()) {
+        MixSpan<kSound>(v, memory, out.From(i), frames - i);
+        break;
+      }
+      size_t span = std::min<size_t>(period - std::min(v.ramp_frames, period - 1), frames - i);
+      MixSpan<kSound>(v, memory, out.From(i), span);
+      i += span;
+      v.ramp_frames += uint32_t(span);
+      if (v.ramp_frames >= period) {
+        v.ramp_frames = 0;
+        RampStep(v);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 uint64_t Gf1FramesToBoundary(const Gf1Voice& voice) {
@@ -194,32 +240,11 @@ uint32_t Gf1PanGain(uint8_t pan, bool right) {
 
 void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_t* left,
                   int32_t* right, size_t frames) {
-  for (unsigned n = 0; n < count; ++n) {
-    Gf1Voice& v = voices[n];
-    if (!v.RampRunning()) {
-      // Most voices are stopped and silent: they add nothing and do not move.
-      if (!v.Running() && v.volume < g_tables.quietest_audible) continue;
-      MixSpan(v, memory, left, right, frames);
-      continue;
-    }
-    static constexpr uint32_t kRampPeriod[4] = {1, 8, 64, 512};
-    uint32_t period = kRampPeriod[v.ramp_rate >> 6];
-    size_t i = 0;
-    while (i < frames) {
-      if (!v.RampRunning()) {
-        MixSpan(v, memory, left + i, right + i, frames - i);
-        break;
-      }
-      size_t span = std::min<size_t>(period - std::min(v.ramp_frames, period - 1), frames - i);
-      MixSpan(v, memory, left + i, right + i, span);
-      i += span;
-      v.ramp_frames += uint32_t(span);
-      if (v.ramp_frames >= period) {
-        v.ramp_frames = 0;
-        RampStep(v);
-      }
-    }
-  }
+  MoveVoices<true>(voices, count, memory, {left, right}, frames);
+}
+
+void Gf1MoveVoices(Gf1Voice* voices, unsigned count, size_t frames) {
+  MoveVoices<false>(voices, count, nullptr, {nullptr, nullptr}, frames);
 }
 
 }  // namespace pc

@@ -21,5 +21,8 @@ uint64_t Gf1FramesToBoundary(const Gf1Voice& voice);
 // volume adds 128 × 64) and moves each voice, and its ramp, on by that many frames.
 void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_t* left,
                   int32_t* right, size_t frames);
+// Moves the voices and their ramps on by `frames` frames exactly as Gf1MixVoices does,
+// making no sound.
+void Gf1MoveVoices(Gf1Voice* voices, unsigned count, size_t frames);
 
 }  // namespace pc

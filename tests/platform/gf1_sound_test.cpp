@@ -277,4 +277,36 @@ TEST_F(Gf1Sound, ControlReadsSeeTheFramesBeforeThemRenderedOrNot) {
     EXPECT_EQ(sound[0], sound[1]) << c.what;
   }
 }
+
+// Sound made on the mixing thread is the sound made in place, frame for frame: across loops
+// turning both ways, a ramp, a one-shot's end, a change of voice count, and card memory
+// rewritten while earlier frames may not be made yet.
+TEST_F(Gf1Sound, TheMixingThreadMakesTheSameFrames) {
+  Capture made[2];
+  for (int on_thread = 0; on_thread < 2; ++on_thread) {
+    SetUp();
+    if (on_thread) pc::TheGf1()->SetSinkOnThread(&made[1]);
+    else pc::TheGf1()->SetSink(&made[0]);
+    Upload(0x1000, Sine(64));
+    Upload(0x2000, Sine(300, 60));
+    Start(0, 0x1000, 0x103F, 0x0C00, true, 0xC000, 3);
+    Reg8(0x00, 0x18);  // both ways
+    Start(1, 0x2000, 0x212B, 0x0700, false, 0xF000, 12);
+    Reg8(0x06, 0x05);
+    Reg8(0x07, 0x40);
+    Reg8(0x08, 0xF0);
+    Reg8(0x0D, 0x00);  // ramp up
+    Play(0.05);
+    Upload(0x1000, Sine(64, 20));
+    Play(0.05);
+    RunChip(14);
+    Play(0.5);
+    pc::TheGf1()->SetSink(nullptr);
+  }
+  ASSERT_GT(made[0].left.size(), 20000u);
+  EXPECT_EQ(made[0].left, made[1].left);
+  EXPECT_EQ(made[0].right, made[1].right);
+  EXPECT_EQ(made[0].voices, made[1].voices);
+}
+
 }  // namespace

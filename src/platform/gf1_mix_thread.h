@@ -1,0 +1,56 @@
+// The card's sound made on a thread of its own. Each render hands over the voices as they
+// were before it; the thread mixes copies of them, in order, while the card moves its own
+// voices on without sound. Headless runs spend a fifth of their time mixing.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/gf1.h"
+#include "platform/gf1_output.h"
+
+namespace pc {
+
+class Gf1MixThread {
+ public:
+  // memory is the card's, read while frames are made; the sink is fed from the thread.
+  Gf1MixThread(const int8_t* memory, Gf1Sink* sink);
+  Gf1MixThread(const Gf1MixThread&) = delete;
+  ~Gf1MixThread();  // after everything handed over has been made
+
+  void Render(const Gf1Voice* voices, unsigned count, uint64_t frames, bool running, bool audible);
+  // Returns once every frame handed over has reached the sink: before card memory changes
+  // and before the sink is let go.
+  void Finish();
+
+ private:
+  struct Job {
+    uint64_t frames;
+    unsigned count;
+    bool running, audible;
+    size_t first_voice;
+  };
+  struct Batch {
+    std::vector<Job> jobs;
+    std::vector<Gf1Voice> voices;
+    uint64_t frames = 0;
+  };
+  void HandOver();
+  void Run();
+
+  const int8_t* memory_;
+  Gf1Sink* sink_;
+  Batch filling_;  // the caller's
+  Batch working_;  // the thread's while busy_
+  bool handed_over_ = false;  // the caller's: working_ may not be made yet
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  bool busy_ = false, stop_ = false;
+  Gf1Output output_;
+  std::thread thread_;
+};
+
+}  // namespace pc

@@ -111,7 +111,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       break;
     case 0x107:
       if (dram_address_ >= memory_bytes_) break;
-      if (mix_thread_) mix_thread_->Finish();  // the frames before were made of the old byte
+      if (mix_thread_) mix_thread_->MemoryChanging();
       memory_[dram_address_] = int8_t(value);
       break;
     default: break;  // timers, MIDI and the IRQ/DMA latches are not modelled

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gf1_mixer.h"
+
 namespace pc {
 
 namespace {
@@ -26,10 +28,23 @@ Gf1MixThread::~Gf1MixThread() {
 
 void Gf1MixThread::Render(const Gf1Voice* voices, unsigned count, uint64_t frames, bool running,
                           bool audible) {
-  filling_.jobs.push_back(Job{frames, count, running, audible, filling_.voices.size()});
-  filling_.voices.insert(filling_.voices.end(), voices, voices + count);
+  // While samples are uploaded the chip renders between every few bytes, all voices silent:
+  // such frames need no copies and are kept as one run.
+  bool silent = !running || std::all_of(voices, voices + count, Gf1Silent);
+  if (silent && !filling_.jobs.empty() && filling_.jobs.back().silent &&
+      filling_.jobs.back().count == count) {
+    filling_.jobs.back().frames += frames;
+  } else {
+    filling_.jobs.push_back(Job{frames, count, running, audible, silent, filling_.voices.size()});
+    if (!silent) filling_.voices.insert(filling_.voices.end(), voices, voices + count);
+    filling_.reads_memory |= !silent;
+  }
   filling_.frames += frames;
   if (filling_.frames >= kHandOverFrames) HandOver();
+}
+
+void Gf1MixThread::MemoryChanging() {
+  if (filling_.reads_memory || (handed_over_ && handed_over_reads_memory_)) Finish();
 }
 
 void Gf1MixThread::Finish() {
@@ -42,6 +57,7 @@ void Gf1MixThread::Finish() {
 
 void Gf1MixThread::HandOver() {
   if (filling_.jobs.empty()) return;
+  handed_over_reads_memory_ = filling_.reads_memory;
   {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return !busy_; });
@@ -53,6 +69,7 @@ void Gf1MixThread::HandOver() {
   filling_.jobs.clear();
   filling_.voices.clear();
   filling_.frames = 0;
+  filling_.reads_memory = false;
 }
 
 void Gf1MixThread::Run() {
@@ -62,11 +79,13 @@ void Gf1MixThread::Run() {
     if (!busy_) return;
     lock.unlock();
     for (const Job& job : working_.jobs) {
-      Gf1Voice* voices = working_.voices.data() + job.first_voice;
+      Gf1Voice* voices = job.silent ? nullptr : working_.voices.data() + job.first_voice;
       for (uint64_t left = job.frames; left > 0;) {
         size_t n = size_t(std::min<uint64_t>(left, kGf1BlockFrames));
         left -= n;
-        output_.Make(voices, job.count, memory_, n, job.running, job.audible, sink_);
+        // Silent frames are zeros, as the voices would have made them.
+        output_.Make(voices, job.count, memory_, n, job.running && !job.silent,
+                     job.audible && !job.silent, sink_);
       }
     }
     lock.lock();

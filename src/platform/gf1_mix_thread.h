@@ -22,8 +22,9 @@ class Gf1MixThread {
   ~Gf1MixThread();  // after everything handed over has been made
 
   void Render(const Gf1Voice* voices, unsigned count, uint64_t frames, bool running, bool audible);
-  // Returns once every frame handed over has reached the sink: before card memory changes
-  // and before the sink is let go.
+  // Before a byte of card memory changes: returns once no frame still to be made reads it.
+  void MemoryChanging();
+  // Returns once every frame handed over has reached the sink.
   void Finish();
 
  private:
@@ -31,12 +32,14 @@ class Gf1MixThread {
     uint64_t frames;
     unsigned count;
     bool running, audible;
+    bool silent;  // nothing sounds or moves: no voices kept, card memory not read
     size_t first_voice;
   };
   struct Batch {
     std::vector<Job> jobs;
     std::vector<Gf1Voice> voices;
     uint64_t frames = 0;
+    bool reads_memory = false;
   };
   void HandOver();
   void Run();
@@ -46,6 +49,7 @@ class Gf1MixThread {
   Batch filling_;  // the caller's
   Batch working_;  // the thread's while busy_
   bool handed_over_ = false;  // the caller's: working_ may not be made yet
+  bool handed_over_reads_memory_ = false;  // the caller's: working_ does
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   bool busy_ = false, stop_ = false;

@@ -201,8 +201,7 @@ void MoveVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, Sides<kS
   for (unsigned n = 0; n < count; ++n) {
     Gf1Voice& v = voices[n];
     if (!v.RampRunning()) {
-      // Most voices are stopped and silent: they add nothing and do not move.
-      if (!v.Running() && v.volume < g_tables.quietest_audible) continue;
+      if (Gf1Silent(v)) continue;  // as most voices are
       MixSpan<kSound>(v, memory, out, frames);
       continue;
     }
@@ -227,6 +226,10 @@ void MoveVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, Sides<kS
 }
 
 }  // namespace
+
+bool Gf1Silent(const Gf1Voice& v) {
+  return !v.RampRunning() && !v.Running() && v.volume < g_tables.quietest_audible;
+}
 
 uint64_t Gf1FramesToBoundary(const Gf1Voice& voice) {
   return FramesToBoundary(voice, voice.frequency >> 1);

@@ -13,6 +13,9 @@ uint32_t Gf1VolumeGain(uint16_t volume);
 // Constant-power pan: gain of one side for pan 0..15, in 1/32768.
 uint32_t Gf1PanGain(uint8_t pan, bool right);
 
+// A voice that adds nothing and does not move: stopped, its ramp too, and too quiet to hear.
+bool Gf1Silent(const Gf1Voice& voice);
+
 // Frames the voice plays up to and including the one after which it passes its end (or,
 // moving down, its start); ~0 when it never does.
 uint64_t Gf1FramesToBoundary(const Gf1Voice& voice);

@@ -1,99 +1,71 @@
 #include "platform/ports.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
-#include "platform/cost_table.h"
 #include "platform/cpu.h"
 
 namespace pc {
 
 namespace {
 
-struct Bus {
-  std::vector<PortDevice*> devices;
-  // Each port's device, found on the port's first access after a change of devices: a
-  // run touches a few dozen of the 65536 ports. 0 is not yet looked up, 1 is no device,
-  // and 2 + i is devices[i].
-  std::array<uint16_t, 0x10000> by_port{};
-  std::function<void(const PortAccess&)> trace;
-
-  static constexpr uint16_t kUnknown = 0, kNone = 1, kFirst = 2;
-
-  PortDevice* At(uint16_t port) {
-    uint16_t slot = by_port[port];
-    if (slot == kUnknown) slot = Resolve(port);
-    return slot == kNone ? nullptr : devices[slot - kFirst];
-  }
-
-  uint16_t Resolve(uint16_t port) {
-    uint16_t slot = kNone;
-    for (size_t i = 0; i < devices.size(); ++i) {
-      if (devices[i]->Claims(port)) {
-        slot = uint16_t(kFirst + i);
-        break;
-      }
-    }
-    by_port[port] = slot;
-    return slot;
-  }
-
-  void Changed() { by_port.fill(kUnknown); }
-  void Trace(uint16_t port, uint16_t value, bool write, bool word) {
-    if (trace) trace(PortAccess{Now(), port, value, write, word, InHandler()});
-  }
+// Where a port no device claims goes: the bus floats high.
+class NoDevice final : public PortDevice {
+ public:
+  bool Claims(uint16_t) const override { return true; }
+  uint8_t In8(uint16_t) override { return 0xFF; }
+  void Out8(uint16_t, uint8_t) override {}
 };
 
-Bus g_bus;
-Bus& B() { return g_bus; }
+NoDevice g_no_device;
+std::vector<PortDevice*> g_devices;
+std::function<void(const PortAccess&)> g_trace;
+
+void DevicesChanged() { std::fill(std::begin(detail::g_port_device), std::end(detail::g_port_device), nullptr); }
 
 }  // namespace
 
+namespace detail {
+
+PortDevice* g_port_device[0x10000] = {};
+bool g_port_traced = false;
+
+PortDevice* FindPortDevice(uint16_t port) {
+  PortDevice* found = &g_no_device;
+  for (PortDevice* d : g_devices) {
+    if (d->Claims(port)) {
+      found = d;
+      break;
+    }
+  }
+  g_port_device[port] = found;
+  return found;
+}
+
+void TracePort(uint16_t port, uint16_t value, bool write, bool word) {
+  g_trace(PortAccess{Now(), port, value, write, word, InHandler()});
+}
+
+}  // namespace detail
+
 void AttachDevice(PortDevice* device) {
-  B().devices.push_back(device);
-  B().Changed();
+  g_devices.push_back(device);
+  DevicesChanged();
 }
 
 void DetachDevice(PortDevice* device) {
-  auto& d = B().devices;
-  d.erase(std::remove(d.begin(), d.end(), device), d.end());
-  B().Changed();
+  g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), device), g_devices.end());
+  DevicesChanged();
 }
 
 void DetachAllDevices() {
-  B().devices.clear();
-  B().Changed();
+  g_devices.clear();
+  DevicesChanged();
 }
 
-uint8_t InB(uint16_t port) {
-  Spend(cost::kPortAccess);
-  PortDevice* d = B().At(port);
-  uint8_t v = d ? d->In8(port) : 0xFF;
-  B().Trace(port, v, false, false);
-  return v;
+void SetPortTrace(std::function<void(const PortAccess&)> hook) {
+  g_trace = std::move(hook);
+  detail::g_port_traced = static_cast<bool>(g_trace);
 }
-
-void OutB(uint16_t port, uint8_t value) {
-  Spend(cost::kPortAccess);
-  if (PortDevice* d = B().At(port)) d->Out8(port, value);
-  B().Trace(port, value, true, false);
-}
-
-uint16_t InW(uint16_t port) {
-  Spend(cost::kPortAccess);
-  PortDevice* d = B().At(port);
-  uint16_t v = d ? d->In16(port) : 0xFFFF;
-  B().Trace(port, v, false, true);
-  return v;
-}
-
-void OutW(uint16_t port, uint16_t value) {
-  Spend(cost::kPortAccess);
-  if (PortDevice* d = B().At(port)) d->Out16(port, value);
-  B().Trace(port, value, true, true);
-}
-
-void SetPortTrace(std::function<void(const PortAccess&)> hook) { B().trace = std::move(hook); }
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/clock.h"
+#include "platform/cost_table.h"
 
 namespace pc {
 
@@ -26,11 +27,44 @@ void AttachDevice(PortDevice* device);
 void DetachDevice(PortDevice* device);
 void DetachAllDevices();
 
+namespace detail {
+// Each port's device, found on the port's first access after a change of devices (null
+// until then); a port no device claims gets one that reads all ones and ignores writes.
+// The player makes tens of thousands of accesses a second, so they are made here, inline.
+extern PortDevice* g_port_device[0x10000];
+PortDevice* FindPortDevice(uint16_t port);
+inline PortDevice* PortDeviceAt(uint16_t port) {
+  PortDevice* d = g_port_device[port];
+  if (d == nullptr) [[unlikely]] d = FindPortDevice(port);
+  return d;
+}
+extern bool g_port_traced;
+void TracePort(uint16_t port, uint16_t value, bool write, bool word);
+}  // namespace detail
+
 // Each access costs bus time first, so a due interrupt is taken before it.
-uint8_t InB(uint16_t port);
-void OutB(uint16_t port, uint8_t value);
-uint16_t InW(uint16_t port);
-void OutW(uint16_t port, uint16_t value);
+inline uint8_t InB(uint16_t port) {
+  Spend(cost::kPortAccess);
+  uint8_t v = detail::PortDeviceAt(port)->In8(port);
+  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, false);
+  return v;
+}
+inline void OutB(uint16_t port, uint8_t value) {
+  Spend(cost::kPortAccess);
+  detail::PortDeviceAt(port)->Out8(port, value);
+  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, false);
+}
+inline uint16_t InW(uint16_t port) {
+  Spend(cost::kPortAccess);
+  uint16_t v = detail::PortDeviceAt(port)->In16(port);
+  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, true);
+  return v;
+}
+inline void OutW(uint16_t port, uint16_t value) {
+  Spend(cost::kPortAccess);
+  detail::PortDeviceAt(port)->Out16(port, value);
+  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, true);
+}
 
 struct PortAccess {
   Time time;

@@ -19,9 +19,14 @@ class NoDevice final : public PortDevice {
 
 NoDevice g_no_device;
 std::vector<PortDevice*> g_devices;
+std::vector<uint16_t> g_found_ports;  // the ports whose device is recorded
 std::function<void(const PortAccess&)> g_trace;
 
-void DevicesChanged() { std::fill(std::begin(detail::g_port_device), std::end(detail::g_port_device), nullptr); }
+// Only the ports looked up are forgotten: the rest of the table is never touched.
+void DevicesChanged() {
+  for (uint16_t port : g_found_ports) detail::g_port_device[port] = nullptr;
+  g_found_ports.clear();
+}
 
 }  // namespace
 
@@ -39,6 +44,7 @@ PortDevice* FindPortDevice(uint16_t port) {
     }
   }
   g_port_device[port] = found;
+  g_found_ports.push_back(port);
   return found;
 }
 

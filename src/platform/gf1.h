@@ -74,6 +74,7 @@ class Gf1Card : public PortDevice {
   uint8_t MixControl() const { return mix_; }
 
  private:
+  [[gnu::noinline]] void Write(uint16_t offset, uint8_t value);  // any port but the selects
   uint16_t Register16(uint8_t reg) const;
   uint8_t Register8(uint8_t reg);
   void WriteRegister16(uint8_t reg, uint16_t value);

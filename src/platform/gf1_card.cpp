@@ -93,12 +93,18 @@ uint8_t Gf1Card::In8(uint16_t port) {
 
 void Gf1Card::Out8(uint16_t port, uint8_t value) {
   uint16_t offset = uint16_t(port - base_);
-  // Selects change no sound and move no interrupt; the player makes most of its accesses so.
-  if (SelectPort(offset)) {
-    if (offset == 0x102) voice_select_ = value & 0x1F;
-    else register_select_ = value;
-    return;
+  // Selects change no sound and move no interrupt; the player makes most of its accesses so,
+  // and they take no more than a store.
+  if (offset == 0x102) {
+    voice_select_ = value & 0x1F;
+  } else if (offset == 0x103) {
+    register_select_ = value;
+  } else {
+    Write(offset, value);
   }
+}
+
+void Gf1Card::Write(uint16_t offset, uint8_t value) {
   if (!(offset == 0x105 && WriteChangesNothing(register_select_, value))) RenderToNow();
   switch (offset) {
     case 0x000: mix_ = value; break;

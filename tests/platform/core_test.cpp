@@ -73,6 +73,30 @@ void CountTick(Regs&) {
   OutB(0x20, 0x20);
 }
 
+// Each port's device is looked up once and kept: a device attached or detached later must
+// still be found, or no longer, at a port read before the change.
+TEST_F(Core, PortsFollowTheDevicesAttachedAndDetached) {
+  struct Latch : PortDevice {
+    uint8_t value = 0x5A;
+    bool Claims(uint16_t port) const override { return port == 0x300; }
+    uint8_t In8(uint16_t) override { return value; }
+    void Out8(uint16_t, uint8_t v) override { value = v; }
+  } latch;
+  EXPECT_EQ(InB(0x300), 0xFF);  // no device: the bus reads all ones
+  EXPECT_EQ(InW(0x300), 0xFFFF);
+  OutB(0x300, 0x12);            // and a write goes nowhere
+  AttachDevice(&latch);
+  EXPECT_EQ(InB(0x300), 0x5A);
+  OutB(0x300, 0x12);
+  EXPECT_EQ(InB(0x300), 0x12);
+  EXPECT_EQ(InB(0x301), 0xFF);
+  DetachDevice(&latch);
+  EXPECT_EQ(InB(0x300), 0xFF);
+  AttachDevice(&latch);
+  EXPECT_EQ(InB(0x300), 0x12);
+  DetachDevice(&latch);
+}
+
 TEST_F(Core, TimerInterruptsArriveAtTheDivisorRate) {
   g_ticks = 0;
   SetVector(0x08, CodeAddress(CountTick));

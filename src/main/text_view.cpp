@@ -173,18 +173,27 @@ struct WindowLine {
 };
 WindowLine Window[8];
 
+// Past the last row, or in a pattern not loaded, the window shows no notes.
+constexpr PatternCell NoCells[4] = {};
+
+// The four cells the window shows of row R, read where they are: copying them first
+// would only be compared again.
+const PatternCell* ShownCells(uint16_t P, const PatternCell* Rows, uint16_t R,
+                              PatternCell (&Copy)[4]) {
+  if (R > 63) return NoCells;
+  if (FirstShownChannel <= 4) return Rows ? Rows + R * 8 + FirstShownChannel : NoCells;
+  for (int K = 0; K < 4; ++K) Copy[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));
+  return Copy;
+}
+
 const RowText& WindowLineText(WindowLine& Line, uint16_t P, const PatternCell* Rows, uint16_t R) {
-  PatternCell Cells[4] = {};
-  if (R <= 63 && FirstShownChannel <= 4) {
-    if (Rows) std::memcpy(Cells, Rows + R * 8 + FirstShownChannel, sizeof(Cells));
-  } else if (R <= 63) {
-    for (int K = 0; K < 4; ++K) Cells[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));
-  }
-  if (Line.Made && Line.R == R && std::memcmp(Cells, Line.Cells, sizeof(Cells)) == 0)
+  PatternCell Copy[4];
+  const PatternCell* Cells = ShownCells(P, Rows, R, Copy);
+  if (Line.Made && Line.R == R && std::memcmp(Cells, Line.Cells, sizeof(Line.Cells)) == 0)
     return Line.Text;
   Line.Made = true;
   Line.R = R;
-  std::memcpy(Line.Cells, Cells, sizeof(Cells));
+  std::memcpy(Line.Cells, Cells, sizeof(Line.Cells));
   Line.Text = RowText();
   if (R <= 63) PatternRowLine(Line.Text, P, R);
   else Line.Text.Put(BlankRowLine.View());

@@ -9,6 +9,7 @@
 #include "platform/cpu.h"
 #include "platform/pic.h"
 #include "platform/runtime.h"
+#include "platform/volatile.h"
 
 namespace pc {
 
@@ -35,6 +36,7 @@ using detail::g_idle_loads;
 using detail::g_next_time;
 using detail::g_now;
 using detail::g_progress;
+using detail::g_quiet_until;
 
 void UpdateNextTime() {
   g_next_time = g_scheduler.events.empty() ? kNever : g_scheduler.events.back().at;
@@ -73,6 +75,17 @@ void AdvanceTo(Time target) {
   g_progress.store(g_now, std::memory_order_relaxed);
 }
 
+// The quick path's bound once the foreground's slow path, the only one to raise it, has
+// taken every interrupt it could.
+void SetQuiet() {
+  const bool stop = g_break_requested.load(std::memory_order_relaxed);
+  g_quiet_until.store(stop ? 0 : g_next_time, std::memory_order_relaxed);
+  // A break requested meanwhile is not undone (one from another thread is taken by the next
+  // event at the latest).
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (g_break_requested.load(std::memory_order_relaxed)) g_quiet_until.store(0, std::memory_order_relaxed);
+}
+
 // The foreground spends time (InHandler already tested).
 void SpendNow(Time units) {
   DeliverInterrupts();
@@ -81,11 +94,20 @@ void SpendNow(Time units) {
   if (target < g_next_time) {
     g_now = target;
     g_progress.store(target, std::memory_order_relaxed);
-    return;
+  } else {
+    AdvanceTo(target);
+    DeliverInterrupts();
+    TakeUserBreak();
   }
-  AdvanceTo(target);
-  DeliverInterrupts();
-  TakeUserBreak();
+  SetQuiet();
+}
+
+// A poll loop changes nothing until an interrupt does: the clock goes to the next event.
+void SkipPoll() {
+  g_idle_loads = 0;
+  Time next = g_next_time;
+  Time least = g_now + cost::kVolatileAccess;
+  SpendNow((next != kNever && next > least ? next : least) - g_now);
 }
 
 }  // namespace
@@ -98,7 +120,23 @@ bool g_request_ready = false;
 std::atomic<bool> g_break_requested{false};
 std::atomic<uint64_t> g_progress{0};
 
-void SpendSlow(Time units) { SpendNow(units); }
+std::atomic<Time> g_quiet_until{0};
+
+void SpendSlow(Time units) {
+  if (InHandler()) return;
+  g_idle_loads = 0;
+  SpendNow(units);
+}
+
+void VolatileLoadSlow() {
+  if (InHandler()) return;
+  if (++g_idle_loads < detail::kIdleLoads) return SpendNow(cost::kVolatileAccess);
+  SkipPoll();
+}
+
+void CheckQuiet() {
+  if (g_request_ready && InterruptsEnabled()) g_quiet_until.store(0, std::memory_order_relaxed);
+}
 }  // namespace detail
 
 void SetInExitChain(bool on) { g_in_exit_chain = on; }
@@ -110,6 +148,7 @@ EventId ScheduleAt(Time t, std::function<void()> fn) {
   auto at = std::find_if(s.events.begin(), s.events.end(), [t](const Event& e) { return e.at <= t; });
   s.events.insert(at, Event{t, id, std::move(fn)});
   if (t < g_next_time) g_next_time = t;
+  if (t < g_quiet_until.load(std::memory_order_relaxed)) g_quiet_until.store(t, std::memory_order_relaxed);
   return id;
 }
 
@@ -122,15 +161,6 @@ void Cancel(EventId id) {
 }
 
 Time NextEventTime() { return g_next_time; }
-
-namespace detail {
-void SkipPoll() {
-  g_idle_loads = 0;
-  Time next = g_next_time;
-  Time least = g_now + cost::kVolatileAccess;
-  SpendNow((next != kNever && next > least ? next : least) - g_now);
-}
-}  // namespace detail
 
 void Poll() {
   DeliverInterrupts();
@@ -157,7 +187,10 @@ void WaitForEvent() {
   TakeUserBreak();
 }
 
-void RequestUserBreak() { g_break_requested.store(true); }
+void RequestUserBreak() {
+  g_break_requested.store(true);
+  g_quiet_until.store(0);
+}
 bool UserBreakRequested() { return g_break_requested.load(); }
 uint64_t ClockProgress() { return g_progress.load(std::memory_order_relaxed); }
 
@@ -168,6 +201,7 @@ void ResetClock() {
   g_next_time = kNever;
   g_idle_loads = 0;
   g_break_requested.store(false);
+  g_quiet_until.store(0);
   g_in_exit_chain = false;
 }
 

@@ -35,19 +35,19 @@ extern int g_idle_loads;  // shared-variable loads in a row with nothing else do
 extern bool g_request_ready;  // the 8259 has a request for the processor
 extern std::atomic<bool> g_break_requested;
 extern std::atomic<uint64_t> g_progress;
+// Spending that keeps the clock below this only moves the clock: it is at most the first
+// event's time, and 0 while a request waits with the interrupt flag set or a user break
+// waits, so also throughout a handler. What lowers it lowers it at once; the foreground's
+// slow path raises it again. The foreground spends dozens of times between two
+// interrupts: one test each.
+extern std::atomic<Time> g_quiet_until;
 void SpendSlow(Time units);
+void VolatileLoadSlow();
 
-// Spending that reaches no event, no interrupt and no user break only moves the clock:
-// the foreground does this dozens of times between two interrupts.
-inline void SpendForeground(Time units) {
-  Time target = g_now + units;
-  if (target < g_next_time && !(g_request_ready && InterruptsEnabled()) &&
-      !g_break_requested.load(std::memory_order_relaxed)) {
-    g_now = target;
-    g_progress.store(target, std::memory_order_relaxed);
-    return;
-  }
-  SpendSlow(units);
+inline bool Quiet(Time target) { return target < g_quiet_until.load(std::memory_order_relaxed); }
+inline void MoveClock(Time target) {
+  g_now = target;
+  g_progress.store(target, std::memory_order_relaxed);
 }
 }  // namespace detail
 
@@ -56,9 +56,10 @@ inline Time Now() { return detail::g_now; }
 // The foreground spends time: the clock moves on, due events run, and due interrupts
 // are taken if the interrupt flag is set. Inside a handler the clock stands still.
 inline void Spend(Time units) {
-  if (InHandler()) return;
+  const Time target = detail::g_now + units;
+  if (!detail::Quiet(target)) return detail::SpendSlow(units);
   detail::g_idle_loads = 0;
-  detail::SpendForeground(units);
+  detail::MoveClock(target);
 }
 
 // A wait that does not spin the host: the clock moves from event to event, with

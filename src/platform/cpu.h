@@ -40,11 +40,17 @@ namespace detail {
 constexpr uint32_t kInterruptFlag = 0x0200;
 extern uint32_t g_flags;
 extern int g_handler_depth;
+// After the interrupt flag is set or a request comes: the clock's quick path ends if the
+// next interrupt window is to take an interrupt.
+void CheckQuiet();
 }  // namespace detail
 
 inline bool InterruptsEnabled() { return detail::g_flags & detail::kInterruptFlag; }
 inline void DisableInterrupts() { detail::g_flags &= ~detail::kInterruptFlag; }  // CLI
-inline void EnableInterrupts() { detail::g_flags |= detail::kInterruptFlag; }    // STI
+inline void EnableInterrupts() {                                                  // STI
+  detail::g_flags |= detail::kInterruptFlag;
+  detail::CheckQuiet();
+}
 
 // True while a hardware interrupt handler runs (the clock stands still then).
 inline bool InHandler() { return detail::g_handler_depth > 0; }

@@ -78,6 +78,7 @@ void Pic::Recompute() {
   }
   // The clock's quick path looks at this instead of the 8259 (there is one per PC).
   detail::g_request_ready = ready_line_ >= 0;
+  detail::CheckQuiet();
 }
 
 int Pic::TakeDeliverable() {

@@ -11,15 +11,15 @@ namespace pc {
 namespace detail {
 // Loads of shared variables in a row with nothing else done: the foreground is polling.
 constexpr int kIdleLoads = 256;
-// A poll loop changes nothing until an interrupt does: the clock goes to the next event.
-void SkipPoll();
 }  // namespace detail
 
 // A load of a shared variable: an interrupt window; many in a row are a poll loop.
 inline void VolatileLoad() {
-  if (InHandler()) return;
-  if (++detail::g_idle_loads < detail::kIdleLoads) return detail::SpendForeground(cost::kVolatileAccess);
-  detail::SkipPoll();
+  const Time target = detail::g_now + cost::kVolatileAccess;
+  if (!detail::Quiet(target) || detail::g_idle_loads + 1 >= detail::kIdleLoads)
+    return detail::VolatileLoadSlow();
+  ++detail::g_idle_loads;
+  detail::MoveClock(target);
 }
 inline void VolatileStore() { Spend(cost::kVolatileAccess); }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/cost_table.h"
 #include "platform/cpu.h"
 #include "platform/heap.h"
 #include "platform/keyboard_controller.h"
@@ -138,6 +139,61 @@ TEST_F(Core, APollLoopGoesStraightToTheEventThatEndsIt) {
   EXPECT_LT(Now(), due + Micros(10));
 }
 
+int g_taken = 0;
+void CountTaken(Regs&) {
+  ++g_taken;
+  OutB(0x20, 0x20);
+}
+void RaiseKeyboardLine(Regs&) { ThePic().Raise(1); }
+
+// Between two interrupts a window only moves the clock, by a quick path: whatever gives the
+// next window more to do must close that path at once.
+TEST_F(Core, AWindowTakesWhatBecameDueJustBeforeIt) {
+  SetVector(0x09, CodeAddress(CountTaken));
+  SetVector(0x60, CodeAddress(RaiseKeyboardLine));
+  const struct {
+    const char* change;
+    void (*make)();
+  } cases[] = {
+      {"a request", [] { ThePic().Raise(1); }},
+      {"STI with a request waiting",
+       [] {
+         DisableInterrupts();
+         ThePic().Raise(1);
+         Spend(1);
+         EnableInterrupts();
+       }},
+      {"POPF with a request waiting",
+       [] {
+         DisableInterrupts();
+         ThePic().Raise(1);
+         Spend(1);
+         WriteFlags(ReadFlags() | 0x0200);
+       }},
+      {"a service call that raises a request",
+       [] {
+         Regs r;
+         Intr(0x60, r);
+       }},
+      {"an event sooner than the next", [] { ScheduleAt(Now() + 1, [] { ++g_taken; }); }},
+  };
+  static Volatile<int> shared;
+  const struct {
+    const char* window;
+    void (*take)();
+  } windows[] = {{"Spend", [] { Spend(cost::kConsoleChar); }}, {"a shared load", [] { (void)int(shared); }}};
+  for (const auto& w : windows) {
+    for (const auto& c : cases) {
+      Spend(1);  // the quick path open
+      g_taken = 0;
+      c.make();
+      EXPECT_EQ(g_taken, 0) << c.change;
+      w.take();
+      EXPECT_EQ(g_taken, 1) << c.change << ", then " << w.window;
+    }
+  }
+}
+
 int g_slave_hits = 0;
 void Irq11(Regs&) {
   ++g_slave_hits;
@@ -190,6 +246,7 @@ TEST_F(Core, FlagsModelTellsProcessorClasses) {
 int g_break_loops;
 Volatile<int> g_never;
 void LoopUntilBreak() {
+  Spend(1);  // the clock's quick path open
   RequestUserBreak();
   g_break_loops = 0;
   while (g_never == 0) ++g_break_loops;

@@ -7,6 +7,7 @@
 #include "input/timer_services.h"
 #include "main/banner.h"
 #include "main/play_module.h"
+#include "platform/bios_text.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
 #include "platform/memory.h"
@@ -340,13 +341,17 @@ void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S
   constexpr uint16_t Full = sizeof(S.chars);
   if (Width == Full && Offset + 2u * Full <= 0x10000u) {
     // The meters' case, on every pass: S's storage then blanks, read from where the bar's
-    // characters begin, so that every meter takes the same steps whatever its length.
-    char Padded[2 * Full];
-    std::memcpy(Padded, S.chars, Full);
-    std::memset(Padded + Full, ' ', Full);
-    const char* From = Padded + (Full - L);
-    uint8_t* Cell = Screen + Offset;
-    for (uint16_t I = 0; I < Full; ++I) Cell[2 * I] = uint8_t(From[I]);
+    // characters begin, so that every meter takes the same steps whatever its length. The
+    // copy is made again only when the storage differs: one made on every pass would be
+    // read back before it is written out.
+    static char Padded[2 * Full] = {};
+    static bool Made = false;
+    if (!Made || std::memcmp(Padded, S.chars, Full) != 0) {
+      std::memcpy(Padded, S.chars, Full);
+      std::memset(Padded + Full, ' ', Full);
+      Made = true;
+    }
+    pc::PutChars16(pc::FarPtr{Offset, pc::kTextSeg}, Padded + (Full - L));
     return;
   }
   for (uint16_t I = 0; I < L; ++I) Screen[uint16_t(Offset + I * 2)] = uint8_t(S[Width - L + 1 + I]);

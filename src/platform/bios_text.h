@@ -18,6 +18,9 @@ inline FarPtr TextCell(int col, int row, uint8_t page = 0) {
   return FarPtr{uint16_t((page & 7) * kTextPageBytes + (row * 80 + col) * 2), kTextSeg};
 }
 
+// Sixteen characters into the cells from at, which keep their attributes.
+void PutChars16(FarPtr at, const char* chars);
+
 // Moves the window's rows up (or down) by lines, blanking the rows that open in attr;
 // lines 0, or as many as the window has, blank it all.
 void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right, uint8_t page = 0);

@@ -183,6 +183,27 @@ TEST_F(TextView, MetersKeepTheirColoursAndHeadersFollowTheOnBytes) {
   EXPECT_TRUE(Coloured(18, 3, 3, 0x4F));
 }
 
+// Every bar shows its own string's storage, though the meters' strings differ only in length.
+TEST_F(TextView, BarsShowTheirStringsStorage) {
+  DrawTextScreen();
+  const struct {
+    const char* storage;
+    uint8_t length;
+    const char* shown;
+  } cases[] = {{"abcdefghijklmnop", 16, "abcdefghijklmnop"},
+               {"abcdefghijklmnop", 3, "nop             "},
+               {"ABCDEFGHIJKLMNOP", 3, "NOP             "},
+               {"ABCDEFGHIJKLMNOP", 0, "                "}};
+  for (const auto& c : cases) {
+    pc::PString<16> bar = c.storage;
+    bar.len = c.length;
+    PutBar(32, 16, 16, bar);
+    EXPECT_EQ(screen::RawRow(15).substr(31, 16), c.shown) << c.storage << " at " << int(c.length);
+    EXPECT_TRUE(Coloured(16, 32, 36, 0x02));
+    EXPECT_TRUE(Coloured(16, 46, 47, 0x0E));
+  }
+}
+
 // A summary row's name field shows what the channel plays now: a silent channel shows none,
 // and a sample renamed (by the next song) shows its new name.
 TEST_F(TextView, SummaryNamesFollowTheLevelAndTheSampleName) {

@@ -25,7 +25,7 @@ struct CpuState {
     uint32_t key = 0;
     NativeCode fn = nullptr;
   };
-  std::array<Recent, 8> recent{};
+  std::array<Recent, 8> recent{};  // by the top 3 bits of a hash of the address
   std::map<NativeCode, FarPtr> program_code;
   uint16_t next_program_off = 0x0010;
 };
@@ -104,7 +104,8 @@ FarPtr CodeAddress(NativeCode fn) {
 NativeCode CodeAt(FarPtr at) {
   auto& c = C();
   uint32_t key = Key(at);
-  auto& recent = c.recent[(key ^ key >> 16) & (c.recent.size() - 1)];
+  // Program code sits 16 bytes apart: a multiplicative hash spreads it over the slots.
+  auto& recent = c.recent[(key * 2654435761u) >> 29];
   if (recent.fn && recent.key == key) return recent.fn;
   auto it = c.code.find(key);
   if (it == c.code.end()) return nullptr;

@@ -59,13 +59,14 @@ TEST_F(Console, NumbersAreRightAlignedInTheirWidth) {
     int32_t value;
     int width;
     const char* text;
-  } cases[] = {{42, 5, "   42"}, {-5, 0, "-5"}, {123456, 3, "123456"}, {0, 1, "0"}, {7, 2, " 7"}};
+  } cases[] = {{42, 5, "   42"}, {-5, 0, "-5"}, {123456, 3, "123456"}, {0, 1, "0"}, {7, 2, " 7"},
+                 {3, 9, "        3"}, {-8, 10, "        -8"}};
   for (const Case& c : cases) {
     con::GotoXY(1, 1);
-    con::Write("          ");
+    con::Write("            ");
     con::GotoXY(1, 1);
     con::Write(c.value, c.width);
-    EXPECT_EQ(Text(1, 1, 10), (std::string(c.text) + std::string(10 - std::strlen(c.text), ' '))) << c.text;
+    EXPECT_EQ(Text(1, 1, 12), (std::string(c.text) + std::string(12 - std::strlen(c.text), ' '))) << c.text;
   }
 }
 

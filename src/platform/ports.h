@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/cost_table.h"
+#include "platform/cpu.h"
 
 namespace pc {
 
@@ -40,28 +41,32 @@ inline PortDevice* PortDeviceAt(uint16_t port) {
 }
 extern bool g_port_traced;
 void TracePort(uint16_t port, uint16_t value, bool write, bool word);
+// Handlers make most accesses, and in them the clock stands still: that is tested first.
+inline void SpendPortAccess() {
+  if (!InHandler()) Spend(cost::kPortAccess);
+}
 }  // namespace detail
 
 // Each access costs bus time first, so a due interrupt is taken before it.
 inline uint8_t InB(uint16_t port) {
-  Spend(cost::kPortAccess);
+  detail::SpendPortAccess();
   uint8_t v = detail::PortDeviceAt(port)->In8(port);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, false);
   return v;
 }
 inline void OutB(uint16_t port, uint8_t value) {
-  Spend(cost::kPortAccess);
+  detail::SpendPortAccess();
   detail::PortDeviceAt(port)->Out8(port, value);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, false);
 }
 inline uint16_t InW(uint16_t port) {
-  Spend(cost::kPortAccess);
+  detail::SpendPortAccess();
   uint16_t v = detail::PortDeviceAt(port)->In16(port);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, true);
   return v;
 }
 inline void OutW(uint16_t port, uint16_t value) {
-  Spend(cost::kPortAccess);
+  detail::SpendPortAccess();
   detail::PortDeviceAt(port)->Out16(port, value);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, true);
 }

@@ -110,6 +110,8 @@ class Gf1Card : public PortDevice {
   Time frame_base_ = 0;
   uint64_t frames_since_base_ = 0;
   Time next_frame_time_ = 0;
+  mutable Time due_at_ = kNever;  // when DueFrames last counted, due_ frames
+  mutable uint64_t due_ = 0;
 
   Gf1Sink* sink_ = nullptr;
   std::unique_ptr<Gf1Output> output_;

@@ -235,6 +235,7 @@ void Gf1Card::SetActiveVoices(unsigned voices) {
   frame_base_ = Now();
   frames_since_base_ = 0;
   next_frame_time_ = frame_base_;
+  due_at_ = kNever;
 }
 
 Time Gf1Card::FrameTime(uint64_t frame) const {
@@ -245,10 +246,14 @@ Time Gf1Card::FrameTime(uint64_t frame) const {
 uint64_t Gf1Card::DueFrames() const {
   Time now = Now();
   if (now <= next_frame_time_) return 0;
+  // A handler's accesses all come at one time: the count is made once for them.
+  if (now == due_at_) return due_;
   // Frame n is due when its time lies before now.
   unsigned __int128 per_frame = (unsigned __int128)voices_ * kUnitsPerSecond;
   unsigned __int128 scaled = (unsigned __int128)(now - frame_base_) * kGf1VoiceHz;
-  return uint64_t((scaled + per_frame - 1) / per_frame) - frames_since_base_;
+  due_at_ = now;
+  due_ = uint64_t((scaled + per_frame - 1) / per_frame) - frames_since_base_;
+  return due_;
 }
 
 // Whether a voice register of the selected voice reads the same before the due frames as
@@ -262,7 +267,7 @@ bool Gf1Card::Settled(uint8_t reg) const {
     case 0x80: {
       bool end_changes = (v.control & 0x20) || ((v.control & 0x08) ? (v.control & 0x10) != 0
                                                                     : !(v.ramp_control & 0x04));
-      return !v.Running() || !end_changes || Gf1FramesToBoundary(v) > DueFrames();
+      return !v.Running() || !end_changes || !Gf1PassesBoundaryWithin(v, DueFrames());
     }
     case 0x8D: return !v.RampRunning();
     default: return false;
@@ -284,6 +289,7 @@ void Gf1Card::RenderToNow() {
   RenderFrames(due);
   frames_since_base_ += due;
   next_frame_time_ = FrameTime(frames_since_base_);
+  due_at_ = kNever;
 }
 
 void Gf1Card::RenderFrames(uint64_t count) {

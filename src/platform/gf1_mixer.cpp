@@ -227,6 +227,25 @@ void MoveVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, Sides<kS
 
 }  // namespace
 
+bool Gf1PassesBoundaryWithin(const Gf1Voice& v, uint64_t frames) {
+  if (frames == 0) return false;
+  bool rollover_only = !(v.control & 0x08) && (v.ramp_control & 0x04);
+  uint32_t step = v.frequency >> 1;
+  // ceil(a / step) <= frames exactly when a <= frames × step, and floor(a / step) + 1 <= frames
+  // when a < frames × step; a is below 2^30, so frames past it answer without the product.
+  if (!Down(v)) {
+    uint64_t limit = uint64_t(v.end) + kOneByte;
+    if (v.position >= limit) return !rollover_only || frames == kNoBoundary;
+    if (step == 0) return frames == kNoBoundary;
+    uint64_t a = limit - v.position;
+    return frames >= a || a <= frames * step;
+  }
+  if (v.position < v.start) return !rollover_only || frames == kNoBoundary;
+  if (step == 0) return frames == kNoBoundary;
+  uint64_t a = v.position - v.start;
+  return frames > a || a < frames * step;
+}
+
 bool Gf1Silent(const Gf1Voice& v) {
   return !v.RampRunning() && !v.Running() && v.volume < g_tables.quietest_audible;
 }

@@ -19,6 +19,9 @@ bool Gf1Silent(const Gf1Voice& voice);
 // Frames the voice plays up to and including the one after which it passes its end (or,
 // moving down, its start); ~0 when it never does.
 uint64_t Gf1FramesToBoundary(const Gf1Voice& voice);
+// Whether Gf1FramesToBoundary(voice) <= frames, found without a division: the player asks
+// it of its voices a thousand times a second.
+bool Gf1PassesBoundaryWithin(const Gf1Voice& voice, uint64_t frames);
 
 // Adds `frames` frames of the voices into left and right (one full-scale sample at full
 // volume adds 128 × 64) and moves each voice, and its ramp, on by that many frames.

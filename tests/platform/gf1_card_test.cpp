@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/gf1.h"
+#include "platform/gf1_mixer.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/gf1_test_card.h"
@@ -131,6 +132,47 @@ TEST(Gf1Card, WavetableIrqArrivesOnItsFrameAndIsClearedThrough8Fh) {
   EXPECT_EQ(g_sources[0], 0x60 | 3);
   EXPECT_EQ(g_sources[1], 0xE0);
   EXPECT_EQ(pc::InB(P + 6) & 0x20, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The card's quick test of whether a voice reaches its boundary within so many frames
+// answers as the count of frames to it does, on both sides of the boundary.
+TEST(Gf1Mixer, PassingTheBoundaryWithinFramesAgreesWithTheFramesToIt) {
+  struct Case {
+    const char* what;
+    uint8_t control, ramp_control;
+    uint32_t start, end, position;
+    uint16_t frequency;
+  } cases[] = {
+      {"up, short of the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1010 << 9, 0x0C00},
+      {"up, a fraction before the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, (0x1401 << 9) - 3, 0x0400},
+      {"up, whole steps before the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, (0x1401 << 9) - 3 * 512, 0x0400},
+      {"up, at the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1401 << 9, 0x0400},
+      {"up, past the end, rollover", 0x00, 0x07, 0x1000 << 9, 0x1400 << 9, 0x1500 << 9, 0x0400},
+      {"up, standing still", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1010 << 9, 0x0000},
+      {"down, above the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1200 << 9, 0x0A30},
+      {"down, whole steps above the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, (0x1000 << 9) + 3 * 1304, 0x0A30},
+      {"down, at the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1000 << 9, 0x0A30},
+      {"down, below the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, 0x0F00 << 9, 0x0A30},
+      {"down, below the start, rollover", 0x40, 0x07, 0x1000 << 9, 0x1400 << 9, 0x0F00 << 9, 0x0A30},
+  };
+  for (const Case& c : cases) {
+    pc::Gf1Voice v;
+    v.control = c.control;
+    v.ramp_control = c.ramp_control;
+    v.start = c.start;
+    v.end = c.end;
+    v.position = c.position;
+    v.frequency = c.frequency;
+    uint64_t to = pc::Gf1FramesToBoundary(v);
+    for (uint64_t frames : {uint64_t(0), uint64_t(1), uint64_t(2), to == ~uint64_t(0) ? 5000 : to - 1, to,
+                            to == ~uint64_t(0) ? 5001 : to + 1, uint64_t(1) << 40}) {
+      EXPECT_EQ(pc::Gf1PassesBoundaryWithin(v, frames), to <= frames) << c.what << ", " << frames << " frames";
+    }
+  }
 }
 
 }  // namespace

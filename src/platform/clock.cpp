@@ -133,10 +133,6 @@ void VolatileLoadSlow() {
   if (++g_idle_loads < detail::kIdleLoads) return SpendNow(cost::kVolatileAccess);
   SkipPoll();
 }
-
-void CheckQuiet() {
-  if (g_request_ready && InterruptsEnabled()) g_quiet_until.store(0, std::memory_order_relaxed);
-}
 }  // namespace detail
 
 void SetInExitChain(bool on) { g_in_exit_chain = on; }

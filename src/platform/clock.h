@@ -32,15 +32,9 @@ namespace detail {
 extern Time g_now;
 extern Time g_next_time;  // of the first event
 extern int g_idle_loads;  // shared-variable loads in a row with nothing else done
-extern bool g_request_ready;  // the 8259 has a request for the processor
 extern std::atomic<bool> g_break_requested;
 extern std::atomic<uint64_t> g_progress;
-// Spending that keeps the clock below this only moves the clock: it is at most the first
-// event's time, and 0 while a request waits with the interrupt flag set or a user break
-// waits, so also throughout a handler. What lowers it lowers it at once; the foreground's
-// slow path raises it again. The foreground spends dozens of times between two
-// interrupts: one test each.
-extern std::atomic<Time> g_quiet_until;
+// g_request_ready and g_quiet_until are declared with the interrupt flag (cpu.h).
 void SpendSlow(Time units);
 void VolatileLoadSlow();
 

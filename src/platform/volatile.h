@@ -15,13 +15,16 @@ constexpr int kIdleLoads = 256;
 
 // A load of a shared variable: an interrupt window; many in a row are a poll loop.
 inline void VolatileLoad() {
+  if (InHandler()) return;
   const Time target = detail::g_now + cost::kVolatileAccess;
   if (!detail::Quiet(target) || detail::g_idle_loads + 1 >= detail::kIdleLoads)
     return detail::VolatileLoadSlow();
   ++detail::g_idle_loads;
   detail::MoveClock(target);
 }
-inline void VolatileStore() { Spend(cost::kVolatileAccess); }
+inline void VolatileStore() {
+  if (!InHandler()) Spend(cost::kVolatileAccess);
+}
 
 template <class T>
 class Volatile {

@@ -57,6 +57,7 @@ class Gf1Card : public PortDevice {
   bool Claims(uint16_t port) const override;
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
+  void Out16(uint16_t port, uint16_t value) override;
 
   // Renders every frame whose time has come, and hands it to the sink.
   void RenderToNow();

@@ -128,6 +128,16 @@ void Gf1Card::Write(uint16_t offset, uint8_t value) {
   }
 }
 
+// A word through the data port lands whole, at one moment, as its two bytes would: the
+// player writes its frequencies, volumes and addresses so, and uploads set addresses so.
+void Gf1Card::Out16(uint16_t port, uint16_t value) {
+  if (uint16_t(port - base_) != 0x104 || !IsWordRegister(register_select_))
+    return PortDevice::Out16(port, value);
+  RenderToNow();
+  WriteRegister16(register_select_, value);
+  if (irq_enabled_voices_ != 0 || irq_watch_ != 0) WatchIrqSources();
+}
+
 uint16_t Gf1Card::Register16(uint8_t reg) const {
   const Gf1Voice& v = voice_[voice_select_];
   switch (WriteNumber(reg)) {

@@ -66,6 +66,34 @@ TEST(Gf1Card, AddressRegistersKeepTheirLayout) {
   EXPECT_EQ(Read16(0x8A), 0x0000);  // per voice
 }
 
+// A word through the data port sets a register as its two bytes do, low then high, for
+// every register: word ones, read numbers (which take no writes) and byte ones.
+TEST(Gf1Card, AWordWriteIsItsTwoByteWrites) {
+  struct Case {
+    uint8_t reg, read_reg;
+    uint16_t value;
+  } cases[] = {{0x01, 0x81, 0x1234}, {0x02, 0x82, 0xF0F0}, {0x03, 0x83, 0x8A5F},
+               {0x04, 0x84, 0x2468}, {0x05, 0x85, 0xFFFF}, {0x09, 0x89, 0xE800},
+               {0x0A, 0x8A, 0xFFFF}, {0x0B, 0x8B, 0x1357}, {0x8A, 0x8A, 0x0F0F},
+               {0x0C, 0x8C, 0x0A07}, {0x06, 0x86, 0x3F12}};
+  for (const Case& c : cases) {
+    pc::Boot(Card(1024));
+    uint16_t read[2];
+    for (uint8_t v = 0; v < 2; ++v) {
+      Voice(v);
+      pc::OutB(P + 0x103, c.reg);
+      if (v == 0) {
+        pc::OutW(P + 0x104, c.value);
+      } else {
+        pc::OutB(P + 0x104, uint8_t(c.value));
+        pc::OutB(P + 0x105, uint8_t(c.value >> 8));
+      }
+      read[v] = c.read_reg == 0x8C || c.read_reg == 0x86 ? Read8(c.read_reg) : Read16(c.read_reg);
+    }
+    EXPECT_EQ(read[0], read[1]) << std::hex << int(c.reg);
+  }
+}
+
 TEST(Gf1Card, PowersOnSilentAndActiveVoicesAreHeldWithin14To32) {
   pc::Boot(Card(1024));
   pc::Gf1Card& card = *pc::TheGf1();

@@ -237,7 +237,9 @@ pc::PString<16> LevelBar;
 uint8_t LastSample[8];
 
 void TextViewStart() {
-  LevelBar = std::string(15, '\xCD') + '\x10';
+  std::string Bar(16, '\xCD');
+  Bar.back() = '\x10';
+  LevelBar = Bar;
   std::fill(std::begin(LastSample), std::end(LastSample), 0);
 }
 

@@ -122,7 +122,7 @@ void BuildEnvironment(const MachineSettings& s) {
   size_t at = 0;
   for (const auto& [name, value] : vars) {
     std::string entry = name + "=" + value;
-    if (entry.find('\0') != std::string::npos || at + entry.size() + 1 > room) continue;
+    if (std::strlen(entry.c_str()) != entry.size() || at + entry.size() + 1 > room) continue;
     std::memcpy(env + at, entry.data(), entry.size() + 1);
     at += entry.size() + 1;
   }

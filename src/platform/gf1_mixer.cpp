@@ -116,6 +116,24 @@ inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
   return s0 * 512 + (s1 - s0) * int32_t(pos & 511);
 }
 
+// A plain loop moving up, moved on by n frames at once: each pass of its end takes the
+// position back by whole lengths into the loop, so where it ends up is the one place in
+// the loop that many lengths from where the steps alone would take it. False for any other
+// voice, which moves pass by pass.
+bool MoveAroundLoop(Gf1Voice& v, uint32_t step, size_t n) {
+  if ((v.control & 0x58) != 0x08 || step == 0) return false;  // loop, one way, moving up
+  int64_t start = v.start, limit = int64_t(v.end) + kOneByte, length = limit - start;
+  if (length <= 0) return false;
+  int64_t pos = int64_t(v.position) + int64_t(step) * int64_t(n);
+  if (pos < limit) {
+    v.position = uint32_t(pos);
+    return true;
+  }
+  if (v.control & 0x20) v.control |= 0x80;
+  v.position = uint32_t(start + (pos - start) % length);
+  return true;
+}
+
 // Where a span's frames are added; without sound there is nowhere, and nothing moves on.
 template <bool kSound>
 struct Sides {
@@ -151,6 +169,7 @@ void MixSpan(Gf1Voice& v, const int8_t* memory, Sides<kSound> out, size_t n) {
   }
 
   uint32_t step = v.frequency >> 1;
+  if (!kSound && MoveAroundLoop(v, step, n)) return;
   size_t i = 0;
   while (i < n) {
     if (!v.Running()) {

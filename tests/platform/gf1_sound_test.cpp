@@ -279,10 +279,11 @@ TEST_F(Gf1Sound, ControlReadsSeeTheFramesBeforeThemRenderedOrNot) {
 }
 
 // Sound made on the mixing thread is the sound made in place, frame for frame: across loops
-// turning both ways, a ramp, a one-shot's end, a change of voice count, and card memory
-// rewritten while earlier frames may not be made yet.
+// one way and both ways, a ramp, a one-shot's end, a change of voice count, and card
+// memory rewritten while earlier frames may not be made yet.
 TEST_F(Gf1Sound, TheMixingThreadMakesTheSameFrames) {
   Capture made[2];
+  uint8_t control[2] = {};
   for (int on_thread = 0; on_thread < 2; ++on_thread) {
     SetUp();
     if (on_thread) pc::TheGf1()->SetSinkOnThread(&made[1]);
@@ -291,6 +292,8 @@ TEST_F(Gf1Sound, TheMixingThreadMakesTheSameFrames) {
     Upload(0x2000, Sine(300, 60));
     Start(0, 0x1000, 0x103F, 0x0C00, true, 0xC000, 3);
     Reg8(0x00, 0x18);  // both ways
+    Start(2, 0x1000, 0x101F, 0x3A00, true, 0xB800, 9);  // a short loop, passed on nearly every frame
+    Reg8(0x00, 0x28);  // with its interrupt flagged
     Start(1, 0x2000, 0x212B, 0x0700, false, 0xF000, 12);
     Reg8(0x06, 0x05);
     Reg8(0x07, 0x40);
@@ -301,8 +304,12 @@ TEST_F(Gf1Sound, TheMixingThreadMakesTheSameFrames) {
     Play(0.05);
     RunChip(14);
     Play(0.5);
+    Voice(2);
+    control[on_thread] = Read8(0x80);
     pc::TheGf1()->SetSink(nullptr);
   }
+  EXPECT_EQ(control[0], control[1]);
+  EXPECT_EQ(control[0] & 0x80, 0x80);  // the loop's end flagged its interrupt
   ASSERT_GT(made[0].left.size(), 20000u);
   EXPECT_EQ(made[0].left, made[1].left);
   EXPECT_EQ(made[0].right, made[1].right);

@@ -311,7 +311,7 @@ void Gf1Card::RenderFrames(uint64_t count) {
     size_t n = size_t(std::min<uint64_t>(count, kGf1BlockFrames));
     count -= n;
     if (!mix_thread_) {
-      output_->Make(voice_, voices_, memory_.data(), n, running, audible, sink_);
+      output_->Make(voice_, voices_, voices_, memory_.data(), n, running, audible, sink_);
     } else if (running) {
       Gf1MoveVoices(voice_, voices_, n);
     }

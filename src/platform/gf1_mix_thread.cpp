@@ -28,15 +28,21 @@ Gf1MixThread::~Gf1MixThread() {
 
 void Gf1MixThread::Render(const Gf1Voice* voices, unsigned count, uint64_t frames, bool running,
                           bool audible) {
+  size_t first = filling_.voices.size();
+  if (running) {
+    for (unsigned n = 0; n < count; ++n) {
+      if (!Gf1Silent(voices[n])) filling_.voices.push_back(voices[n]);
+    }
+  }
+  unsigned kept = unsigned(filling_.voices.size() - first);
   // While samples are uploaded the chip renders between every few bytes, all voices silent:
-  // such frames need no copies and are kept as one run.
-  bool silent = !running || std::all_of(voices, voices + count, Gf1Silent);
+  // such frames are kept as one run.
+  bool silent = kept == 0;
   if (silent && !filling_.jobs.empty() && filling_.jobs.back().silent &&
       filling_.jobs.back().count == count) {
     filling_.jobs.back().frames += frames;
   } else {
-    filling_.jobs.push_back(Job{frames, count, running, audible, silent, filling_.voices.size()});
-    if (!silent) filling_.voices.insert(filling_.voices.end(), voices, voices + count);
+    filling_.jobs.push_back(Job{frames, count, running, audible, silent, first, kept});
     filling_.reads_memory |= !silent;
   }
   filling_.frames += frames;
@@ -79,12 +85,12 @@ void Gf1MixThread::Run() {
     if (!busy_) return;
     lock.unlock();
     for (const Job& job : working_.jobs) {
-      Gf1Voice* voices = job.silent ? nullptr : working_.voices.data() + job.first_voice;
+      Gf1Voice* voices = working_.voices.data() + job.first_voice;
       for (uint64_t left = job.frames; left > 0;) {
         size_t n = size_t(std::min<uint64_t>(left, kGf1BlockFrames));
         left -= n;
         // Silent frames are zeros, as the voices would have made them.
-        output_.Make(voices, job.count, memory_, n, job.running && !job.silent,
+        output_.Make(voices, job.kept, job.count, memory_, n, job.running && !job.silent,
                      job.audible && !job.silent, sink_);
       }
     }

@@ -1,6 +1,7 @@
 // The card's sound made on a thread of its own. Each render hands over the voices as they
-// were before it; the thread mixes copies of them, in order, while the card moves its own
-// voices on without sound. Headless runs spend a fifth of their time mixing.
+// were before it, but for the silent ones, which add nothing and do not move; the thread
+// mixes copies of them, in order, while the card moves its own voices on without sound.
+// Headless runs spend a fifth of their time mixing.
 #pragma once
 
 #include <condition_variable>
@@ -30,10 +31,11 @@ class Gf1MixThread {
  private:
   struct Job {
     uint64_t frames;
-    unsigned count;
+    unsigned count;  // the chip's active voices
     bool running, audible;
     bool silent;  // nothing sounds or moves: no voices kept, card memory not read
     size_t first_voice;
+    unsigned kept;  // the voices that sound or move, kept from first_voice on
   };
   struct Batch {
     std::vector<Job> jobs;

@@ -8,8 +8,8 @@ namespace pc {
 
 Gf1Output::Gf1Output() : out_(kGf1BlockFrames * 2), left_(kGf1BlockFrames), right_(kGf1BlockFrames) {}
 
-void Gf1Output::Make(Gf1Voice* voices, unsigned count, const int8_t* memory, size_t n,
-                     bool running, bool audible, Gf1Sink* sink) {
+void Gf1Output::Make(Gf1Voice* voices, unsigned count, unsigned active, const int8_t* memory,
+                     size_t n, bool running, bool audible, Gf1Sink* sink) {
   if (running) {
     std::fill_n(left_.begin(), n, 0);
     std::fill_n(right_.begin(), n, 0);
@@ -20,7 +20,7 @@ void Gf1Output::Make(Gf1Voice* voices, unsigned count, const int8_t* memory, siz
     out_[2 * i] = audible ? int16_t(std::clamp(left_[i], -32768, 32767)) : 0;
     out_[2 * i + 1] = audible ? int16_t(std::clamp(right_[i], -32768, 32767)) : 0;
   }
-  sink->TakeFrames(out_.data(), n, count);
+  sink->TakeFrames(out_.data(), n, active);
 }
 
 }  // namespace pc

@@ -14,10 +14,11 @@ constexpr size_t kGf1BlockFrames = 1024;
 class Gf1Output {
  public:
   Gf1Output();
-  // Makes n (at most kGf1BlockFrames) frames, silent unless audible, and hands them to the
-  // sink when there is one. The voices move on while the chip runs.
-  void Make(Gf1Voice* voices, unsigned count, const int8_t* memory, size_t n, bool running,
-            bool audible, Gf1Sink* sink);
+  // Makes n (at most kGf1BlockFrames) frames of the count voices, silent unless audible,
+  // and hands them to the sink, as frames of the chip's `active` voices, when there is one.
+  // The voices move on while the chip runs.
+  void Make(Gf1Voice* voices, unsigned count, unsigned active, const int8_t* memory, size_t n,
+            bool running, bool audible, Gf1Sink* sink);
 
  private:
   std::vector<int16_t> out_;

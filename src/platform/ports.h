@@ -47,25 +47,26 @@ inline void SpendPortAccess() {
 }
 }  // namespace detail
 
-// Each access costs bus time first, so a due interrupt is taken before it.
-inline uint8_t InB(uint16_t port) {
+// Each access costs bus time first, so a due interrupt is taken before it. Inlined at every
+// call: each call's jump to its device is then foreseen on its own.
+[[gnu::always_inline]] inline uint8_t InB(uint16_t port) {
   detail::SpendPortAccess();
   uint8_t v = detail::PortDeviceAt(port)->In8(port);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, false);
   return v;
 }
-inline void OutB(uint16_t port, uint8_t value) {
+[[gnu::always_inline]] inline void OutB(uint16_t port, uint8_t value) {
   detail::SpendPortAccess();
   detail::PortDeviceAt(port)->Out8(port, value);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, false);
 }
-inline uint16_t InW(uint16_t port) {
+[[gnu::always_inline]] inline uint16_t InW(uint16_t port) {
   detail::SpendPortAccess();
   uint16_t v = detail::PortDeviceAt(port)->In16(port);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, true);
   return v;
 }
-inline void OutW(uint16_t port, uint16_t value) {
+[[gnu::always_inline]] inline void OutW(uint16_t port, uint16_t value) {
   detail::SpendPortAccess();
   detail::PortDeviceAt(port)->Out16(port, value);
   if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, true);

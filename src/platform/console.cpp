@@ -44,7 +44,8 @@ int WhereY() { return bda::CursorRow() + 1; }
 namespace {
 
 // n characters into the cells from cell on, all in attr.
-void PutCells(uint8_t* cell, const char* text, size_t n, uint8_t attr) {
+[[gnu::always_inline]] inline void PutCells(uint8_t* cell, const char* text, size_t n,
+                                            uint8_t attr) {
   size_t k = 0;
 #if defined(__SSE2__)
   // The play loop rewrites most of the screen on every pass: 16 cells at a time, the

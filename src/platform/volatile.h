@@ -13,8 +13,9 @@ namespace detail {
 constexpr int kIdleLoads = 256;
 }  // namespace detail
 
-// A load of a shared variable: an interrupt window; many in a row are a poll loop.
-inline void VolatileLoad() {
+// A load of a shared variable: an interrupt window; many in a row are a poll loop. Inlined
+// at every access, as the foreground makes them a hundred thousand times a second.
+[[gnu::always_inline]] inline void VolatileLoad() {
   if (InHandler()) return;
   const Time target = detail::g_now + cost::kVolatileAccess;
   if (!detail::Quiet(target) || detail::g_idle_loads + 1 >= detail::kIdleLoads)
@@ -22,7 +23,7 @@ inline void VolatileLoad() {
   ++detail::g_idle_loads;
   detail::MoveClock(target);
 }
-inline void VolatileStore() {
+[[gnu::always_inline]] inline void VolatileStore() {
   if (!InHandler()) Spend(cost::kVolatileAccess);
 }
 

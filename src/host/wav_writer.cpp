@@ -1,5 +1,9 @@
 #include "host/wav_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace host {
@@ -7,6 +11,7 @@ namespace host {
 namespace {
 
 constexpr unsigned kWavVoices = 32;
+constexpr size_t kHeaderBytes = 44;
 constexpr size_t kFlushFrames = 16384;
 
 void Put16(uint8_t* p, uint16_t v) {
@@ -25,7 +30,12 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "wb");
+  // An existing file is written over, not emptied first: emptying it waits until the disk
+  // has taken what an earlier run wrote, a long moment after a render of the same song.
+  // Finish cuts it to what this run wrote.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && !file_) ::close(fd);
   ok_ = file_ != nullptr;
   frames_written_ = 0;
   voices_ = 0;
@@ -35,7 +45,7 @@ bool WavWriter::Open(const std::string& path) {
 }
 
 void WavWriter::WriteHeader(uint32_t data_bytes) {
-  uint8_t h[44];
+  uint8_t h[kHeaderBytes];
   std::memcpy(h, "RIFF", 4);
   Put32(h + 4, 36 + data_bytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -109,6 +119,11 @@ void WavWriter::Finish() {
   Flush();
   if (std::fseek(file_, 0, SEEK_SET) != 0) ok_ = false;
   else WriteHeader(uint32_t(frames_written_ * 4));
+  if (std::fflush(file_) != 0) ok_ = false;
+  struct stat st;
+  int fd = ::fileno(file_);
+  off_t length = off_t(kHeaderBytes + frames_written_ * 4);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, length) != 0) ok_ = false;
   if (std::fclose(file_) != 0) ok_ = false;
   file_ = nullptr;
 }

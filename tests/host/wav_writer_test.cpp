@@ -96,6 +96,26 @@ TEST(WavWriter, ResamplesOtherVoiceCountsToTheCardRate) {
   EXPECT_NEAR(hz, 441.0, 0.441);
 }
 
+// A file already there is written over and cut to this run's length: nothing of a longer
+// file written before is left behind it.
+TEST(WavWriter, AFileWrittenOverEndsWithItsOwnFrames) {
+  {
+    std::ofstream old(TestPath(), std::ios::binary);
+    old << std::string(5000, 'x');
+  }
+  std::vector<int16_t> lr = {7, -7, 8, -8};
+  host::WavWriter w;
+  ASSERT_TRUE(w.Open(TestPath()));
+  w.TakeFrames(lr.data(), 2, 32);
+  w.Finish();
+  EXPECT_TRUE(w.Ok());
+  std::vector<uint8_t> b = ReadAll(TestPath());
+  ASSERT_EQ(b.size(), 44u + 8);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+  EXPECT_EQ(U32(b, 40), 8u);
+  EXPECT_EQ(Left(b), (std::vector<int16_t>{7, 8}));
+}
+
 TEST(WavWriter, ReportsAFileThatCannotBeCreated) {
   host::WavWriter w;
   EXPECT_FALSE(w.Open(std::string(QVMOD_BUILD_DIR) + "/no-such-folder/out.wav"));

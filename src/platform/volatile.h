@@ -34,11 +34,11 @@ class Volatile {
   constexpr Volatile(T v) : value_(v) {}
   Volatile(const Volatile&) = delete;
 
-  operator T() const {
+  [[gnu::always_inline]] operator T() const {
     VolatileLoad();
     return value_;
   }
-  Volatile& operator=(T v) {
+  [[gnu::always_inline]] Volatile& operator=(T v) {
     VolatileStore();
     value_ = v;
     return *this;

@@ -37,13 +37,12 @@ void Gf1MixThread::Render(const Gf1Voice* voices, unsigned count, uint64_t frame
   unsigned kept = unsigned(filling_.voices.size() - first);
   // While samples are uploaded the chip renders between every few bytes, all voices silent:
   // such frames are kept as one run.
-  bool silent = kept == 0;
-  if (silent && !filling_.jobs.empty() && filling_.jobs.back().silent &&
+  if (kept == 0 && !filling_.jobs.empty() && filling_.jobs.back().kept == 0 &&
       filling_.jobs.back().count == count) {
     filling_.jobs.back().frames += frames;
   } else {
-    filling_.jobs.push_back(Job{frames, count, running, audible, silent, first, kept});
-    filling_.reads_memory |= !silent;
+    filling_.jobs.push_back(Job{frames, count, running, audible, first, kept});
+    filling_.reads_memory |= kept != 0;
   }
   filling_.frames += frames;
   if (filling_.frames >= kHandOverFrames) HandOver();
@@ -90,8 +89,9 @@ void Gf1MixThread::Run() {
         size_t n = size_t(std::min<uint64_t>(left, kGf1BlockFrames));
         left -= n;
         // Silent frames are zeros, as the voices would have made them.
-        output_.Make(voices, job.kept, job.count, memory_, n, job.running && !job.silent,
-                     job.audible && !job.silent, sink_);
+        bool sound = job.kept != 0;
+        output_.Make(voices, job.kept, job.count, memory_, n, job.running && sound,
+                     job.audible && sound, sink_);
       }
     }
     lock.lock();

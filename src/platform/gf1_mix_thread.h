@@ -33,9 +33,9 @@ class Gf1MixThread {
     uint64_t frames;
     unsigned count;  // the chip's active voices
     bool running, audible;
-    bool silent;  // nothing sounds or moves: no voices kept, card memory not read
     size_t first_voice;
-    unsigned kept;  // the voices that sound or move, kept from first_voice on
+    unsigned kept;  // the voices that sound or move, kept from first_voice on; with none
+                    // the frames are silent and card memory is not read
   };
   struct Batch {
     std::vector<Job> jobs;

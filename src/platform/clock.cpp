@@ -128,8 +128,8 @@ void SpendSlow(Time units) {
   SpendNow(units);
 }
 
+// Reached from the foreground only: shared loads in a handler are plain loads.
 void VolatileLoadSlow() {
-  if (InHandler()) return;
   if (++g_idle_loads < detail::kIdleLoads) return SpendNow(cost::kVolatileAccess);
   SkipPoll();
 }

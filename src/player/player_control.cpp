@@ -1,5 +1,6 @@
 #include "player/player_control.h"
 
+#include "player/loop_limit.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
 #include "song/mod_record.h"
@@ -7,6 +8,10 @@
 
 void StartPlaying() {
   ResetSong();
+  if (LoopLimit != 0) {
+    ForgetEntered = 0;
+    StartEntered(0, 0);
+  }
   Playing = 1;
 }
 

@@ -28,11 +28,16 @@ std::vector<std::pair<std::string, std::string>> HostEnvironment() {
   return env;
 }
 
-// The folder of the running executable, where QVMOD.QVL sits.
-std::string ExecutableDir() {
+// The folder that holds QVMOD.QVL: beside the executable in a build tree, share/qvmod
+// in an installed one.
+std::string ProgramFilesDir() {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  fs::path dir = ec ? fs::current_path() : exe.parent_path();
+  fs::path installed = dir.parent_path() / "share" / "qvmod";
+  if (!fs::exists(dir / "QVMOD.QVL", ec) && fs::exists(installed / "QVMOD.QVL", ec)) return installed.string();
+  return dir.string();
 }
 
 void Print(FILE* stream, const std::string& text) {
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
     return host::kBadCommandLine;
   }
   host::RunContext context;
-  context.program_dir = ExecutableDir();
+  context.program_dir = ProgramFilesDir();
   context.environment = HostEnvironment();
   context.watchdog = true;
   host::UserBreakSignals user_break;

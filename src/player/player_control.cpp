@@ -8,10 +8,8 @@
 
 void StartPlaying() {
   ResetSong();
-  if (LoopLimit != 0) {
-    ForgetEntered = 0;
-    StartEntered(0, 0);
-  }
+  // A key's request left from the last song would start the record here again: no harm.
+  StartEntered(0, 0);
   Playing = 1;
 }
 

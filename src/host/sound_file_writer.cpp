@@ -1,5 +1,7 @@
 #include "host/sound_file_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,12 @@ bool SoundFileWriter::Open(const std::string& path, Kind kind, unsigned rate,
   sf_ = LoadSndfile(why);
   if (!sf_) {
     error = "needs libsndfile (" + why + ")";
+    return false;
+  }
+  // The library rewrites the header at the end: through a pipe it makes a broken file.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = "'" + path + "' is not a file: this sound file needs one it can rewrite";
     return false;
   }
   SF_INFO info{};

@@ -1,6 +1,7 @@
 // How headless renders end: after a looping song's passes, at a time limit taken as an
 // ordinary end, and with the last frame of the run in a resampled or FLAC file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -120,6 +121,17 @@ TEST(RenderEnd, FlacAtTheChosenRateWithTheTitleEndsWithTheRun) {
     EXPECT_EQ(title, "title=loop test");
     // The run's whole length and no more: the exact render's, at the new rate.
     EXPECT_NEAR(frames / shown_rate, WavSeconds(wav), 2.0 / kCardRate);
+  }
+}
+
+TEST(RenderEnd, AResampledSoundFileRefusesAPipe) {
+  const fs::path fifo = Dir() / "pipe";
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* option : {"--flac", "--wav"}) {
+    RunResult r = RunSong({option, fifo.string(), "--rate", "44100"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.stderr_text.find("is not a file"), std::string::npos) << r.stderr_text;
   }
 }
 

@@ -1,10 +1,8 @@
 #include "host/pc_run.h"
 
-#include <fstream>
 #include <memory>
 #include <vector>
 
-#include "host/cp437.h"
 #include "host/screen_files.h"
 #include "host/wav_writer.h"
 #include "host/watchdog.h"
@@ -39,21 +37,9 @@ void ScheduleRefresh(const RunOutputs& outputs, const Alive& alive) {
 
 void Note(std::string& notes, const std::string& line) { notes += "qvmod: " + line + "\n"; }
 
-constexpr unsigned kFlacDefaultRate = 44100;
 constexpr uint8_t kEscMake = 0x01, kBreakBit = 0x80;
 // After Esc at a quiet time limit, the program has this long to end by itself.
 constexpr pc::Time kQuietEndGrace = pc::Seconds(1);
-
-// The title in the first 20 bytes of a MOD file, as UTF-8; empty when there is none.
-std::string SongTitle(const std::string& path) {
-  char bytes[20] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(bytes, sizeof bytes);
-  std::string title;
-  for (long i = 0; i < in.gcount() && bytes[i] != 0; ++i) AppendCp437(title, uint8_t(bytes[i]));
-  while (!title.empty() && title.back() == ' ') title.pop_back();
-  return title;
-}
 
 // The limit ends the song as Esc does; should the program not end then, the user break.
 void ScheduleTimeLimit(pc::Time at, bool quiet, const Alive& alive) {
@@ -85,18 +71,15 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     outputs.audio = &wav;
   }
 #if QVMOD_HAVE_SNDFILE
-  SoundFileWriter sound_file;
+  std::unique_ptr<SoundFileWriter> sound_file;
   if (resampled_wav || !options.flac_path.empty()) {
-    const bool flac = !options.flac_path.empty();
-    const std::string& path = flac ? options.flac_path : options.wav_path;
-    const std::string title = options.machine.args.empty() ? "" : SongTitle(options.machine.args[0]);
     std::string error;
-    if (!sound_file.Open(path, flac ? SoundFileWriter::Kind::kFlac : SoundFileWriter::Kind::kWav,
-                         options.rate ? options.rate : kFlacDefaultRate, title, error)) {
-      Note(notes, std::string(flac ? "--flac: " : "--wav --rate: ") + error);
+    sound_file = OpenSoundFile(options, error);
+    if (!sound_file) {
+      Note(notes, error);
       return std::nullopt;
     }
-    outputs.audio = &sound_file;
+    outputs.audio = sound_file.get();
   }
 #else
   if (resampled_wav || !options.flac_path.empty()) {
@@ -151,7 +134,7 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     Note(notes, "--wav: cannot write '" + options.wav_path + "'");
   }
 #if QVMOD_HAVE_SNDFILE
-  if (outputs.audio == &sound_file && !sound_file.Ok()) {
+  if (sound_file && !sound_file->Ok()) {
     Note(notes, "cannot write '" + (resampled_wav ? options.wav_path : options.flac_path) + "'");
   }
 #endif

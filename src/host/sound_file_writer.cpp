@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
+#include "host/cp437.h"
 #include "platform/gf1.h"
 
 namespace host {
@@ -13,6 +15,18 @@ namespace {
 
 constexpr size_t kBatchFrames = 16384;
 constexpr int kChannels = 2;
+constexpr unsigned kFlacDefaultRate = 44100;
+
+// The title in the first 20 bytes of a MOD file, as UTF-8; empty when there is none.
+std::string SongTitle(const std::string& path) {
+  char bytes[20] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(bytes, sizeof bytes);
+  std::string title;
+  for (long i = 0; i < in.gcount() && bytes[i] != 0; ++i) AppendCp437(title, uint8_t(bytes[i]));
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
 
 }  // namespace
 
@@ -93,6 +107,19 @@ void SoundFileWriter::Finish() {
   }
   if (sf_->close(file_) != 0) ok_ = false;
   file_ = nullptr;
+}
+
+std::unique_ptr<SoundFileWriter> OpenSoundFile(const Options& options, std::string& error) {
+  const bool flac = !options.flac_path.empty();
+  const std::string& path = flac ? options.flac_path : options.wav_path;
+  const std::string title = options.machine.args.empty() ? "" : SongTitle(options.machine.args[0]);
+  auto file = std::make_unique<SoundFileWriter>();
+  if (!file->Open(path, flac ? SoundFileWriter::Kind::kFlac : SoundFileWriter::Kind::kWav,
+                  options.rate ? options.rate : kFlacDefaultRate, title, error)) {
+    error = std::string(flac ? "--flac: " : "--wav --rate: ") + error;
+    return nullptr;
+  }
+  return file;
 }
 
 }  // namespace host

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/options.h"
 #include "host/resampler.h"
 #include "host/run_outputs.h"
 #include "host/sndfile_library.h"
@@ -45,5 +47,9 @@ class SoundFileWriter final : public AudioOutput {
   uint64_t chip_ticks_ = 0;  // the input's length, in ticks of the card's voice clock
   uint64_t written_ = 0;
 };
+
+// The file --flac, or --wav with --rate, asks for, with the song's title; null with one
+// line for standard error when it cannot be made.
+std::unique_ptr<SoundFileWriter> OpenSoundFile(const Options& options, std::string& error);
 
 }  // namespace host

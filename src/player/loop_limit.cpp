@@ -30,6 +30,7 @@ void StartEntered(uint16_t Position, uint16_t EntryRow) {
 }
 
 bool LoopLimitReached(uint16_t Position, uint16_t EntryRow) {
+  // Play keeps both within the song's 128 positions and 64 rows; the record must too.
   if (Position >= Positions || EntryRow >= 64) return false;
   if (LoopPos == NoLoopPoint) {
     const uint64_t Bit = uint64_t(1) << EntryRow;
@@ -42,7 +43,8 @@ bool LoopLimitReached(uint16_t Position, uint16_t EntryRow) {
     LoopEntries = 1;
   }
   if (Position != LoopPos || EntryRow != LoopRow) return false;
-  if (LoopEntries + 1 == uint32_t(LoopLimit) + 1) return true;
-  ++LoopEntries;
+  const uint32_t ThisEntry = LoopEntries + 1;
+  if (ThisEntry == uint32_t(LoopLimit) + 1) return true;
+  LoopEntries = ThisEntry;
   return false;
 }

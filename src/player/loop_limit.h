@@ -7,7 +7,7 @@
 
 #include "platform/volatile.h"
 
-// Passes through the loop point before the song ends; 0: no limit, the record is not kept.
+// Passes through the loop point before the song ends; 0: no limit.
 // A setting of the run, given before the program starts; no start routine changes it.
 extern uint16_t LoopLimit;
 // Set by the position and row keys: the sequencer starts its record afresh at its next row.

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks and builds qvmod into build/ (and, with
-# --sanitize, a sanitizer build into build-asan/).
+# --sanitize, a sanitizer build into build-asan/). With --player: only what playing needs,
+# and the player alone, without the tests and benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev console-data tmux xvfb xdotool)
+player_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libsndfile1-dev
+  console-data)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool flac man-db
+  desktop-file-utils)
+packages=("${player_packages[@]}")
+[ "${1:-}" = "--player" ] || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -18,7 +23,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+tests=ON
+[ "${1:-}" = "--player" ] && tests=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMOD_TESTS=$tests >/dev/null
 cmake --build build -j "$jobs"
 if [ "${1:-}" = "--sanitize" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVMOD_SANITIZE=ON >/dev/null

@@ -8,6 +8,7 @@
 
 #include "host/pc_run.h"
 #include "host/realtime_run.h"
+#include "host/song_list.h"
 #include "host/text_screen.h"
 #include "host/user_break_signals.h"
 #include "host/version.h"
@@ -27,11 +28,16 @@ std::vector<std::pair<std::string, std::string>> HostEnvironment() {
   return env;
 }
 
-// The folder of the running executable, where QVMOD.QVL sits.
-std::string ExecutableDir() {
+// The folder that holds QVMOD.QVL: beside the executable in a build tree, share/qvmod
+// in an installed one.
+std::string ProgramFilesDir() {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  fs::path dir = ec ? fs::current_path() : exe.parent_path();
+  fs::path installed = dir.parent_path() / "share" / "qvmod";
+  if (!fs::exists(dir / "QVMOD.QVL", ec) && fs::exists(installed / "QVMOD.QVL", ec)) return installed.string();
+  return dir.string();
 }
 
 void Print(FILE* stream, const std::string& text) {
@@ -57,27 +63,41 @@ int main(int argc, char** argv) {
     Print(stdout, std::string(host::VersionText()) + "\n");
     return 0;
   }
+  if (!host::CheckList(options, error)) {
+    Print(stderr, "qvmod: " + error + "\n");
+    return host::kBadCommandLine;
+  }
   host::RunContext context;
-  context.program_dir = ExecutableDir();
+  context.program_dir = ProgramFilesDir();
   context.environment = HostEnvironment();
   context.watchdog = true;
   host::UserBreakSignals user_break;
 
-  host::NoDisplay display;
-  host::NoAudio no_audio;
-  host::NoPacer no_pacer;
-  std::string notes;
-  std::optional<int> code = options.headless
-                                ? host::RunOnPc(options, context, {&display, &no_audio, &no_pacer}, notes)
-                                : host::RealTimeRun(options, context, notes);
-  if (!code) {
+  // No file: one run with the file selector. Otherwise one run per song or folder.
+  std::vector<std::string> items = options.machine.args;
+  if (items.empty()) items.emplace_back();
+  int last = 0;
+  for (const std::string& item : items) {
+    host::Options run = options;
+    host::RunContext run_context = context;
+    if (!item.empty()) host::ForListItem(item, run, run_context);
+    host::NoDisplay display;
+    host::NoAudio no_audio;
+    host::NoPacer no_pacer;
+    std::string notes;
+    std::optional<int> code =
+        run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes)
+                     : host::RealTimeRun(run, run_context, notes);
+    if (!code) {
+      Print(stderr, notes);
+      return host::kBadCommandLine;
+    }
+    std::string screen;
+    for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
+    Print(stdout, screen);
     Print(stderr, notes);
-    return host::kBadCommandLine;
+    last = *code;
+    if (!host::ListGoesOn(last)) break;
   }
-
-  std::string screen;
-  for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
-  Print(stdout, screen);
-  Print(stderr, notes);
-  return *code;
+  return last;
 }

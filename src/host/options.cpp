@@ -50,7 +50,7 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kWav, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kKeys, kTimeLimit, kQuietEnd, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
 };
 
 struct OptionInfo {
@@ -76,8 +76,22 @@ constexpr OptionInfo kOptions[] = {
     {"--time-limit", Opt::kTimeLimit, "S",
      "end the run with the user break after S seconds of virtual time (a headless run "
      "without it ends so after one hour)"},
-    {"--wav", Opt::kWav, "FILE",
-     "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz"},
+    {"--quiet-end", Opt::kQuietEnd, nullptr,
+     "with --time-limit: at the limit the song ends as with Esc, an ordinary end with exit "
+     "code 0 and no \"Execution aborted.\""},
+  {"--loops", Opt::kLoops, "N",
+     "a song that loops (by its restart position or a jump back) ends after N passes "
+     "through to its loop point, as a song without a restart does; 0: loop for ever "
+     "(default 1 for a headless run with --wav or --flac, else 0)"},
+  {"--wav", Opt::kWav, "FILE",
+     "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "
+     "rate (or at --rate)"},
+  {"--flac", Opt::kFlac, "FILE",
+     "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
+     "title as its TITLE tag (needs libsndfile)"},
+  {"--rate", Opt::kRate, "HZ",
+     "resample --wav and --flac to 44100 or 48000 Hz as for the sound device (default: "
+     "--wav at the card's rate, --flac at 44100; needs libsndfile)"},
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},
@@ -92,8 +106,8 @@ constexpr OptionInfo kOptions[] = {
     {"--no-gus", Opt::kNoGus, nullptr, "a PC without the sound card"},
     {"--gus-mem", Opt::kGusMem, "KB", "the card's memory: 256, 512, 768 or 1024 (default 1024)"},
     {"--heap", Opt::kHeap, "KB", "the program's heap, 1 to 620 (default 620)"},
-    {"--help", Opt::kHelp, nullptr, "show this help and exit"},
-    {"--version", Opt::kVersion, nullptr, "show the version and exit"},
+    {"--help", Opt::kHelp, nullptr, "show this help and exit (also -h)"},
+    {"--version", Opt::kVersion, nullptr, "show the version and exit (also -V)"},
 };
 
 const OptionInfo* FindOption(const std::string& name) {
@@ -117,8 +131,18 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kVersion: options.version = true; return true;
     case Opt::kNoVga: m.vga = false; return true;
     case Opt::kNoGus: m.gus = false; return true;
+    case Opt::kQuietEnd: options.quiet_end = true; return true;
     case Opt::kKeys:
       return ParseKeyScript(v, options.keys, error);
+    case Opt::kLoops:
+      if (!ParseNumber(v, 65535, n)) return bad("0 to 65535");
+      options.has_loops = true;
+      options.loops = uint16_t(n);
+      return true;
+    case Opt::kRate:
+      if (v != "44100" && v != "48000") return bad("44100 or 48000");
+      options.rate = unsigned(std::stoul(v));
+      return true;
     case Opt::kTimeLimit:
       if (!ParseSeconds(v, options.time_limit)) return bad("seconds");
       options.has_time_limit = true;
@@ -128,11 +152,14 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
       options.font_path = v;
       return true;
     case Opt::kWav:
+    case Opt::kFlac:
     case Opt::kDump:
     case Opt::kPng:
       if (v.empty()) return bad("a file name");
-      (o.opt == Opt::kWav ? options.wav_path : o.opt == Opt::kDump ? options.dump_path
-                                                                    : options.png_path) = v;
+      (o.opt == Opt::kWav    ? options.wav_path
+       : o.opt == Opt::kFlac ? options.flac_path
+       : o.opt == Opt::kDump ? options.dump_path
+                             : options.png_path) = v;
       return true;
     case Opt::kShot: {
       size_t colon = v.find(':');
@@ -166,7 +193,9 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
 bool ParseOptions(const std::vector<std::string>& words, Options& options, std::string& error) {
   bool options_end = false;
   for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
+    std::string word = words[i];
+    // The short forms every program answers.
+    if (!options_end && (word == "-h" || word == "-V")) word = word == "-h" ? "--help" : "--version";
     if (options_end || word.size() < 2 || word.compare(0, 2, "--") != 0) {
       options.machine.args.push_back(word);
       continue;
@@ -198,7 +227,17 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
     }
     if (!Apply(*o, value, options, error)) return false;
   }
+  if (options.quiet_end && !options.has_time_limit) {
+    error = "--quiet-end needs --time-limit";
+    return false;
+  }
   return true;
+}
+
+uint16_t LoopsOf(const Options& options) {
+  if (options.has_loops) return options.loops;
+  const bool sound_file = !options.wav_path.empty() || !options.flac_path.empty();
+  return options.headless && sound_file ? 1 : 0;
 }
 
 namespace {
@@ -235,17 +274,38 @@ void AppendWrapped(std::string& out, const std::string& head, const std::string&
 
 std::string HelpText() {
   std::string text =
-      "Usage: qvmod [OPTION]... [FILE [PARAMETER]...]\n"
+      "Usage: qvmod [OPTION]... [FILE|FOLDER]...\n"
       "Plays the MOD file FILE, or lets you choose one, on a PC with the sound card.\n"
-      "Options take their value after '=' or as the next word; '--' ends the options.\n\n";
+      "Several files play one after another, each in a fresh run of the PC; a FOLDER\n"
+      "opens the file selector there. In the names of output files (--wav, --flac,\n"
+      "--dump, --png, --shot) %n stands for the song's name without its extension;\n"
+      "several files need it. Options take their value after '=' or as the next word;\n"
+      "'--' ends the options.\n\n";
   for (const OptionInfo& o : kOptions) {
     AppendWrapped(text, "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : ""),
                   o.help);
   }
   text +=
-      "\nAt the end the final text screen is written to standard output, and the exit\n"
-      "code is the program's. The host's own exit codes: 2 for a bad command line,\n"
-      "124 when the program stops touching the PC (the watchdog).\n";
+      "\nKeys while a song plays:\n"
+      "  Page Down, Page Up    next, previous song position\n"
+      "  Up, Down              previous, next row\n"
+      "  Left, Right           the four channels the text view shows\n"
+      "  + and -               master volume up and down (keypad or main keyboard)\n"
+      "  1 to 8                switch a channel off or on\n"
+      "  Enter                 next view: text, oscilloscope, spectrum\n"
+      "  Esc                   end the song: the next file, the file selector, or the end\n"
+      "  Alt-X                 quit (also ends a list of files)\n"
+      "Keys in the file selector:\n"
+      "  Up, Down, Page Up, Page Down   move the bar (a page is eight entries)\n"
+      "  Enter                 open the folder or play the file under the bar\n"
+      "  Esc, Alt-X            quit\n"
+      "\nAt the end the final text screen is written to standard output.\n"
+      "Exit codes:\n"
+      "  0    a normal end, also after the program's own refusals and error reports\n"
+      "  2    a bad command line, or an output file that cannot be created\n"
+      "  124  the program stopped touching the PC (the watchdog)\n"
+      "  255  the user break: Ctrl-C, a closed window, or --time-limit without\n"
+      "       --quiet-end (\"Execution aborted.\")\n";
   return text;
 }
 

@@ -26,7 +26,12 @@ struct Options {
   std::vector<KeyEvent> keys;
   bool has_time_limit = false;
   pc::Time time_limit = 0;
+  bool quiet_end = false;  // the time limit ends the song as Esc does
+  bool has_loops = false;
+  uint16_t loops = 0;  // passes through a song's loop point; 0: for ever
+  unsigned rate = 0;   // of resampled sound files; 0: the default
   std::string wav_path;
+  std::string flac_path;
   std::string dump_path;
   std::string png_path;
   std::vector<Shot> shots;
@@ -39,5 +44,8 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
 
 // What --help prints.
 std::string HelpText();
+
+// The loop limit of a run: --loops, else 1 for a headless run with a sound file, else 0.
+uint16_t LoopsOf(const Options& options);
 
 }  // namespace host

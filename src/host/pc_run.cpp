@@ -9,6 +9,10 @@
 #include "main/program.h"
 #include "platform/gf1.h"
 #include "platform/runtime.h"
+#include "player/loop_limit.h"
+#if QVMOD_HAVE_SNDFILE
+#include "host/sound_file_writer.h"
+#endif
 
 namespace host {
 
@@ -33,19 +37,56 @@ void ScheduleRefresh(const RunOutputs& outputs, const Alive& alive) {
 
 void Note(std::string& notes, const std::string& line) { notes += "qvmod: " + line + "\n"; }
 
+constexpr uint8_t kEscMake = 0x01, kBreakBit = 0x80;
+// After Esc at a quiet time limit, the program has this long to end by itself.
+constexpr pc::Time kQuietEndGrace = pc::Seconds(1);
+
+// The limit ends the song as Esc does; should the program not end then, the user break.
+void ScheduleTimeLimit(pc::Time at, bool quiet, const Alive& alive) {
+  if (quiet) {
+    ScheduleKeyEvents({{at, kEscMake}, {at + pc::Seconds(0.04), uint8_t(kEscMake | kBreakBit)}});
+    at += kQuietEndGrace;
+  }
+  pc::ScheduleAt(at, [alive] {
+    if (*alive) pc::RequestUserBreak();
+  });
+}
+
 }  // namespace
 
 std::optional<int> RunOnPc(const Options& options, const RunContext& context,
                            const RunOutputs& chosen, std::string& notes) {
   RunOutputs outputs = chosen;
   WavWriter wav;
-  if (!options.wav_path.empty()) {
+  const bool resampled_wav = !options.wav_path.empty() && options.rate != 0;
+  if (!options.wav_path.empty() && !options.flac_path.empty()) {
+    Note(notes, "--wav and --flac: one sound file a run");
+    return std::nullopt;
+  }
+  if (!options.wav_path.empty() && !resampled_wav) {
     if (!wav.Open(options.wav_path)) {
       Note(notes, "--wav: cannot create '" + options.wav_path + "'");
       return std::nullopt;
     }
     outputs.audio = &wav;
   }
+#if QVMOD_HAVE_SNDFILE
+  std::unique_ptr<SoundFileWriter> sound_file;
+  if (resampled_wav || !options.flac_path.empty()) {
+    std::string error;
+    sound_file = OpenSoundFile(options, error);
+    if (!sound_file) {
+      Note(notes, error);
+      return std::nullopt;
+    }
+    outputs.audio = sound_file.get();
+  }
+#else
+  if (resampled_wav || !options.flac_path.empty()) {
+    Note(notes, std::string(resampled_wav ? "--rate" : "--flac") + ": this build has no libsndfile");
+    return std::nullopt;
+  }
+#endif
 
   pc::MachineSettings settings = options.machine;
   settings.program_dir = context.program_dir;
@@ -53,13 +94,13 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   settings.environment = context.environment;
   pc::Boot(settings);
 
+  LoopLimit = LoopsOf(options);
+
   Alive alive = std::make_shared<bool>(true);
   ScheduleKeyEvents(options.keys);
   if (options.has_time_limit || options.headless) {
-    pc::ScheduleAt(options.has_time_limit ? options.time_limit : kHeadlessTimeLimit,
-                   [alive] {
-                     if (*alive) pc::RequestUserBreak();
-                   });
+    ScheduleTimeLimit(options.has_time_limit ? options.time_limit : kHeadlessTimeLimit,
+                      options.quiet_end, alive);
   }
   std::vector<bool> shot_taken(options.shots.size());
   for (size_t i = 0; i < options.shots.size(); ++i) {
@@ -89,7 +130,14 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   Refresh(outputs);
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);
   outputs.audio->Finish();
-  if (!options.wav_path.empty() && !wav.Ok()) Note(notes, "--wav: cannot write '" + options.wav_path + "'");
+  if (!options.wav_path.empty() && !resampled_wav && !wav.Ok()) {
+    Note(notes, "--wav: cannot write '" + options.wav_path + "'");
+  }
+#if QVMOD_HAVE_SNDFILE
+  if (sound_file && !sound_file->Ok()) {
+    Note(notes, "cannot write '" + (resampled_wav ? options.wav_path : options.flac_path) + "'");
+  }
+#endif
 
   for (size_t i = 0; i < options.shots.size(); ++i) {
     if (!shot_taken[i]) Note(notes, "--shot: the run ended before " + options.shots[i].path + " was due");

@@ -9,6 +9,7 @@
 #include "main/text_view.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
+#include "player/loop_limit.h"
 #include "player/player_control.h"
 #include "player/player_state.h"
 #include "song/mod_loader.h"
@@ -40,6 +41,7 @@ uint8_t LastFirstChannel() { return uint8_t(Mod().Channels - 4); }
 void RestartPosition() {
   CurPattern = Mod().Orders[OrderPos];
   Row = 0;
+  if (LoopLimit != 0) ForgetEntered = 1;
 }
 
 void HeldKeys() {
@@ -54,11 +56,13 @@ void HeldKeys() {
   } else if (KeyDown[ScanUp] != 0) {
     Playing = 0;
     if (Row > 0) Row = uint16_t(Row - 1);
+    if (LoopLimit != 0) ForgetEntered = 1;
     Playing = 1;
     BiosDelay(RowWait);
   } else if (KeyDown[ScanDown] != 0) {
     Playing = 0;
     if (Row < LastRowByKey) Row = uint16_t(Row + 1);
+    if (LoopLimit != 0) ForgetEntered = 1;
     Playing = 1;
     BiosDelay(RowWait);
   } else if (KeyDown[ScanLeft] != 0) {

@@ -1,5 +1,6 @@
 #include "player/player_control.h"
 
+#include "player/loop_limit.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
 #include "song/mod_record.h"
@@ -7,6 +8,8 @@
 
 void StartPlaying() {
   ResetSong();
+  // A key's request left from the last song would start the record here again: no harm.
+  StartEntered(0, 0);
   Playing = 1;
 }
 

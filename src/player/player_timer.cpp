@@ -5,6 +5,7 @@
 #include "platform/dos_services.h"
 #include "platform/ports.h"
 #include "player/gus_irq.h"
+#include "player/loop_limit.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
 #include "ultrasound/gf1_registers.h"
@@ -38,6 +39,7 @@ void PlayerStart() {
   CurPattern.Set(0);
   OrderPos.Set(0);
   ScopeCapture.Set(0);
+  LoopLimitStart();
   for (ChannelStateRecord& S : ChannelState) {
     S.On.Set(0);
     S.Reserved = 0;

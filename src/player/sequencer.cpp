@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "player/effects.h"
+#include "player/loop_limit.h"
 #include "player/player_state.h"
 #include "song/mod_loader.h"
 #include "song/mod_record.h"
@@ -98,6 +99,10 @@ void ResetSong() {
 }
 
 void ProcessRow() {
+  if (LoopLimit != 0 && ForgetEntered != 0) {
+    ForgetEntered = 0;
+    StartEntered(OrderPos, Row);
+  }
   // The row's cells are fixed here, although B and D move Row while the channels run.
   const uint16_t Pattern = CurPattern;
   const uint16_t ThisRow = Row;
@@ -134,6 +139,12 @@ void ProcessRow() {
       return;
     }
     Next = RestartPos < SongLen ? RestartPos : 0;
+  }
+  // With a loop limit the song ends as above instead of entering its loop point once more.
+  if (LoopLimit != 0 && LoopLimitReached(Next, Row)) {
+    Playing = 0;
+    ResetSong();
+    return;
   }
   OrderPos = Next;
   CurPattern = Mod().Orders[OrderPos];

@@ -63,10 +63,10 @@ TEST(Options, SwitchesFilesAndShots) {
   EXPECT_EQ(o.keys.size(), 2u);
 }
 
-TEST(Options, TheFirstOtherWordIsTheFileAndTheRestGoToDos) {
+TEST(Options, OtherWordsAreTheSongsAndFolders) {
   Options o = Parse({"song.mod", "--headless", "/X", "-v", "--", "--no-gus", "more"});
   EXPECT_TRUE(o.headless);
-  EXPECT_TRUE(o.machine.gus);  // after "--" it is a DOS parameter
+  EXPECT_TRUE(o.machine.gus);  // after "--" it is a name
   EXPECT_EQ(o.machine.args, (std::vector<std::string>{"song.mod", "/X", "-v", "--no-gus", "more"}));
 }
 
@@ -108,13 +108,44 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--shot=pic.png"}, "--shot: bad value"},
                       BadCase{{"--shot=1:"}, "--shot: bad value"},
                       BadCase{{"--wav="}, "--wav: bad value"},
+                      BadCase{{"--flac="}, "--flac: bad value"},
+                      BadCase{{"--loops=-1"}, "--loops: bad value"},
+                      BadCase{{"--loops=65536"}, "--loops: bad value"},
+                      BadCase{{"--rate=22050"}, "--rate: bad value '22050' (expected 44100 or 48000)"},
+                      BadCase{{"--quiet-end"}, "--quiet-end needs --time-limit"},
                       BadCase{{"--keys=1:Esc 2:Bogus"}, "--keys: unknown key name 'Bogus'"}));
+
+TEST(Options, ShortHelpAndVersionUntilTheOptionsEnd) {
+  EXPECT_TRUE(Parse({"-h"}).help);
+  EXPECT_TRUE(Parse({"-V"}).version);
+  Options o = Parse({"--", "-h"});
+  EXPECT_FALSE(o.help);
+  EXPECT_EQ(o.machine.args, std::vector<std::string>{"-h"});
+}
+
+TEST(Options, LoopsDefaultToOnePassOnlyForHeadlessSoundFiles) {
+  const struct {
+    std::vector<std::string> words;
+    uint16_t loops;
+  } cases[] = {
+      {{}, 0},
+      {{"--wav=a.wav"}, 0},  // in real time, as the program always did
+      {{"--headless"}, 0},
+      {{"--headless", "--dump=a.txt"}, 0},
+      {{"--headless", "--wav=a.wav"}, 1},
+      {{"--headless", "--flac=a.flac"}, 1},
+      {{"--headless", "--wav=a.wav", "--loops=0"}, 0},
+      {{"--loops=3"}, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoopsOf(Parse(c.words)), c.loops) << ::testing::PrintToString(c.words);
+}
 
 TEST(Options, HelpNamesEveryOption) {
   std::string help = HelpText();
   for (const char* name : {"--headless", "--window", "--keys", "--time-limit", "--wav", "--dump",
                            "--png", "--shot", "--cpu", "--no-vga", "--ems", "--no-gus",
-                           "--gus-mem", "--heap", "--help", "--version"}) {
+                           "--gus-mem", "--heap", "--help", "--version", "--loops", "--rate",
+                           "--flac", "--quiet-end"}) {
     EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
   }
 }

@@ -5,12 +5,15 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/user_break_signals.h"
 #include "host/headless_run.h"
 #include "platform/clock.h"
+#include "support/mod_writer.h"
+#include "support/test_files.h"
 
 namespace host {
 namespace {
@@ -83,9 +86,80 @@ TEST(QvmodBinary, HelpAndVersion) {
   Process help = RunQvmod({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--time-limit S"), std::string::npos);
+  EXPECT_NE(help.out.find("Keys in the file selector:"), std::string::npos);
+  EXPECT_NE(help.out.find("  255  the user break"), std::string::npos);
+  EXPECT_EQ(RunQvmod({"-h"}).out, help.out);
   Process version = RunQvmod({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "qvmod " QVMOD_VERSION "\n");
+  EXPECT_EQ(RunQvmod({"-V"}).out, version.out);
+}
+
+namespace fs = std::filesystem;
+
+// Songs of one 64-row pattern at speed 1 that loop by their restart byte, in a folder.
+fs::path ListDir(const std::string& name) {
+  fs::path dir = testsupport::TestFilesDir() / name;
+  fs::remove_all(dir);
+  for (const char* song : {"a.mod", "b.mod"}) {
+    testmod::Mod m;
+    m.restart = 0;
+    m.AddPattern();
+    m.At(0, 0, 0) = testmod::Cell{0, 0, 0xF, 0x01};
+    testmod::WriteFile(dir / song, m.Bytes());
+  }
+  return dir;
+}
+
+TEST(QvmodBinary, SeveralSongsPlayInTurnUntilAltXOrTheUserBreak) {
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    int code;
+    bool b_played;
+  } cases[] = {
+      {"each to its end", {}, 0, true},
+      {"Esc goes on", {"--loops", "0", "--keys", "1:Esc"}, 0, true},
+      {"Alt-X ends the list", {"--loops", "0", "--keys", "1:Alt+X"}, 0, false},
+      {"the user break ends the list", {"--loops", "0", "--time-limit", "2"}, 255, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = ListDir("list");
+    std::vector<std::string> args = {"--headless", "--wav", (dir / "%n.wav").string()};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    args.push_back((dir / "a.mod").string());
+    args.push_back((dir / "b.mod").string());
+    Process p = RunQvmod(args);
+    EXPECT_EQ(p.exit_code, c.code) << p.err;
+    EXPECT_TRUE(fs::exists(dir / "a.wav"));
+    EXPECT_EQ(fs::exists(dir / "b.wav"), c.b_played);
+    // Each song in a fresh run: the second sounds as the first.
+    if (c.b_played) {
+      EXPECT_EQ(fs::file_size(dir / "a.wav"), fs::file_size(dir / "b.wav"));
+    }
+  }
+}
+
+TEST(QvmodBinary, SeveralSongsNeedTheirNameInEachOutputFile) {
+  fs::path dir = ListDir("list-names");
+  Process p = RunQvmod({"--headless", "--dump", (dir / "screen.txt").string(),
+                        (dir / "a.mod").string(), (dir / "b.mod").string()});
+  EXPECT_EQ(p.exit_code, 2);
+  EXPECT_NE(p.err.find("%n"), std::string::npos) << p.err;
+  EXPECT_FALSE(fs::exists(dir / "screen.txt"));
+}
+
+TEST(QvmodBinary, AFolderOpensTheFileSelectorThere) {
+  fs::path dir = ListDir("folder");
+  fs::path dump = testsupport::TestFilesDir() / "folder-screen.txt";
+  Process p = RunQvmod({"--headless", "--time-limit", "3", "--quiet-end", "--shot",
+                        "2:" + dump.string(), dir.string()});
+  EXPECT_EQ(p.exit_code, 0) << p.err;
+  std::ifstream in(dump);
+  std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(screen.find("A.MOD"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("B.MOD"), std::string::npos) << screen;
 }
 
 void RaiseTermThenWait() {

@@ -1,0 +1,153 @@
+// How headless renders end: after a looping song's passes, at a time limit taken as an
+// ordinary end, and with the last frame of the run in a resampled or FLAC file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/headless_run.h"
+#include "support/mod_writer.h"
+#include "support/test_files.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kCardRate = 617400.0 / 32;
+// One pass of the looping song: 64 rows of one tick, 19 timer interrupts of 1191 clocks each.
+constexpr double kPassSeconds = 64 * 19 * 1191 / 1193182.0;
+
+fs::path Dir() {
+  auto dir = testsupport::TestFilesDir() / "render-end";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// One position of 64 rows at speed 1, a note at its start; it loops by its restart byte.
+fs::path LoopingSong() {
+  testmod::Mod m;
+  m.title = "loop test";
+  m.restart = 0;
+  m.AddPattern();
+  m.samples[0].length = 2000;
+  m.At(0, 0, 0) = testmod::Cell{1, 428, 0xF, 0x01};
+  fs::path path = Dir() / "looping.mod";
+  testmod::WriteFile(path, m.Bytes());
+  return path;
+}
+
+RunResult RunSong(std::vector<std::string> words) {
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  words.push_back(LoopingSong().string());
+  return HeadlessRun(words, context);
+}
+
+double WavSeconds(const fs::path& path) {
+  return double(fs::file_size(path) - 44) / 4 / kCardRate;
+}
+
+TEST(RenderEnd, ALoopingSongEndsAfterItsPasses) {
+  const fs::path wav = Dir() / "loops.wav";
+  RunResult once = RunSong({"--wav", wav.string()});
+  EXPECT_EQ(once.exit_code, 0);
+  const double one = WavSeconds(wav);
+
+  RunResult twice = RunSong({"--wav", wav.string(), "--loops", "2"});
+  EXPECT_EQ(twice.exit_code, 0);
+  // Within the play loop's pass and the way out after the song's end; a row is 19 ms.
+  EXPECT_NEAR(WavSeconds(wav) - one, kPassSeconds, 0.001);
+
+  RunResult forever = RunSong({"--wav", wav.string(), "--loops=0", "--time-limit", "5"});
+  EXPECT_EQ(forever.exit_code, 255);
+  EXPECT_NEAR(WavSeconds(wav), 5.0, 0.01);
+
+  // Without a sound file the song loops as it always did.
+  RunResult screen_only = RunSong({"--time-limit", "5"});
+  EXPECT_EQ(screen_only.exit_code, 255);
+}
+
+TEST(RenderEnd, AQuietTimeLimitIsAnOrdinaryEnd) {
+  const struct {
+    std::vector<std::string> words;
+    int code;
+    bool aborted;
+  } cases[] = {
+      {{"--time-limit", "2"}, 255, true},
+      {{"--time-limit", "2", "--quiet-end"}, 0, false},
+  };
+  for (const auto& c : cases) {
+    RunResult r = RunSong(c.words);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.stdout_text.find("Execution aborted.") != std::string::npos, c.aborted) << r.stdout_text;
+  }
+}
+
+std::string Command(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(RenderEnd, FlacAtTheChosenRateWithTheTitleEndsWithTheRun) {
+  if (Command("command -v metaflac").empty()) GTEST_SKIP() << "no metaflac";
+  const fs::path wav = Dir() / "exact.wav", flac = Dir() / "song.flac";
+  ASSERT_EQ(RunSong({"--wav", wav.string()}).exit_code, 0);
+  for (const char* rate : {"44100", "48000"}) {
+    SCOPED_TRACE(rate);
+    RunResult r = RunSong({"--flac", flac.string(), "--rate", rate});
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_NE(Command("flac -s -t '" + flac.string() + "' 2>&1 && echo ok"), "");
+    std::istringstream info(Command("metaflac --show-sample-rate --show-total-samples --show-tag=TITLE '" +
+                                    flac.string() + "'"));
+    unsigned shown_rate = 0;
+    double frames = 0;
+    std::string title;
+    info >> shown_rate >> frames;
+    info.ignore();
+    std::getline(info, title);
+    EXPECT_EQ(shown_rate, std::stoul(rate));
+    EXPECT_EQ(title, "title=loop test");
+    // The run's whole length and no more: the exact render's, at the new rate.
+    EXPECT_NEAR(frames / shown_rate, WavSeconds(wav), 2.0 / kCardRate);
+  }
+}
+
+TEST(RenderEnd, AResampledSoundFileRefusesAPipe) {
+  const fs::path fifo = Dir() / "pipe";
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* option : {"--flac", "--wav"}) {
+    RunResult r = RunSong({option, fifo.string(), "--rate", "44100"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.stderr_text.find("is not a file"), std::string::npos) << r.stderr_text;
+  }
+}
+
+TEST(RenderEnd, WavAtAStandardRate) {
+  const fs::path wav = Dir() / "rate.wav", exact = Dir() / "exact-rate.wav";
+  ASSERT_EQ(RunSong({"--wav", exact.string()}).exit_code, 0);
+  RunResult r = RunSong({"--wav", wav.string(), "--rate", "48000"});
+  ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+  std::ifstream in(wav, std::ios::binary);
+  char header[44] = {};
+  in.read(header, sizeof header);
+  uint32_t rate = 0;
+  std::memcpy(&rate, header + 24, 4);
+  EXPECT_EQ(rate, 48000u);
+  EXPECT_NEAR(double(fs::file_size(wav) - 44) / 4 / 48000, WavSeconds(exact), 0.001);
+}
+
+}  // namespace
+}  // namespace host

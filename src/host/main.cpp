@@ -67,16 +67,21 @@ int main(int argc, char** argv) {
   host::NoAudio no_audio;
   host::NoPacer no_pacer;
   std::string notes;
+  bool window_closed = false;
   std::optional<int> code = options.headless
                                 ? host::RunOnPc(options, context, {&display, &no_audio, &no_pacer}, notes)
-                                : host::RealTimeRun(options, context, notes);
+                                : host::RealTimeRun(options, context, notes, window_closed);
   if (!code) {
     Print(stderr, notes);
     return host::kBadCommandLine;
   }
 
+  // A closed window is a clean end: the user break's report, written over the screen as
+  // it was, is no transcript of anything.
   std::string screen;
-  for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
+  if (!window_closed) {
+    for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
+  }
   Print(stdout, screen);
   Print(stderr, notes);
   return *code;

@@ -176,6 +176,16 @@ bool InvisibleVideoDriver(const char* driver, const char* asked) {
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool have_display = (x && *x) || (wayland && *wayland);
+  // Without one, SDL would try every driver it has, each with its own complaint, before
+  // settling on one that shows nothing.
+  if (!have_display && !asked) {
+    why = "there is no display (DISPLAY is not set)";
+    return nullptr;
+  }
   if (!LoadSdl(why)) return nullptr;
   // Ctrl-C in the window is a key of the PC, and SIGINT stays the host's.
   Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -185,12 +195,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
     why = Sdl().GetError();
     return nullptr;
   }
-  if (InvisibleVideoDriver(Sdl().GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
+  if (InvisibleVideoDriver(Sdl().GetCurrentVideoDriver(), asked)) {
     Sdl().QuitSubSystem(SDL_INIT_VIDEO);
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    why = (x && *x) || (wayland && *wayland) ? "the display does not answer"
-                                             : "there is no display (DISPLAY is not set)";
+    why = have_display ? "the display does not answer" : "there is no display (DISPLAY is not set)";
     return nullptr;
   }
   std::unique_ptr<SdlWindow> w(new SdlWindow(font));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -25,8 +26,14 @@ constexpr const char* kTerminalModes = R"(stty -a | tr ' ' '\n' | grep -x -e '-\
 
 class Tmux {
  public:
-  Tmux() : socket_("qvmod_test_" + std::to_string(getpid())), dir_(::testing::TempDir()) {}
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
+  // Its scripts in a folder of its own: tests run side by side.
+  Tmux() : socket_("qvmod_test_" + std::to_string(getpid())), dir_(::testing::TempDir() + socket_) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~Tmux() {
+    Run("kill-server 2>/dev/null");
+    std::filesystem::remove_all(dir_);
+  }
 
   std::string Run(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args); }
 

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     return host::kBadCommandLine;
   }
 
-  // A closed window is a clean end: the user break's report, written over the screen as
-  // it was, is no transcript of anything.
+  // Closing the window ends cleanly: no final screen, on which the user break's report
+  // would stand over a row of whatever the screen showed.
   std::string screen;
   if (!window_closed) {
     for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";

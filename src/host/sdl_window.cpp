@@ -182,8 +182,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
   bool have_display = (x && *x) || (wayland && *wayland);
   // Without one, SDL would try every driver it has, each with its own complaint, before
   // settling on one that shows nothing.
+  constexpr const char* kNoDisplay = "there is no display (DISPLAY is not set)";
   if (!have_display && !asked) {
-    why = "there is no display (DISPLAY is not set)";
+    why = kNoDisplay;
     return nullptr;
   }
   if (!LoadSdl(why)) return nullptr;
@@ -197,7 +198,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
   }
   if (InvisibleVideoDriver(Sdl().GetCurrentVideoDriver(), asked)) {
     Sdl().QuitSubSystem(SDL_INIT_VIDEO);
-    why = have_display ? "the display does not answer" : "there is no display (DISPLAY is not set)";
+    why = have_display ? "the display does not answer" : kNoDisplay;
     return nullptr;
   }
   std::unique_ptr<SdlWindow> w(new SdlWindow(font));

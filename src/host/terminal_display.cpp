@@ -13,7 +13,7 @@ std::string TooSmall(int need_cols, int need_rows, int cols, int rows) {
          ". Please enlarge it.";
 }
 
-// The status line's text, which a terminal of 24 rows has no room for.
+// The status line's text, for the title: a terminal of 24 rows has no room for the line.
 std::string StatusTitle(const uint8_t* cells) {
   std::string text;
   for (int col = 0; col < pc::kTextColumns; ++col) {

@@ -60,15 +60,19 @@ class Window : public ::testing::Test {
     if (Shell("command -v Xvfb") == "" || Shell("command -v xdotool") == "") {
       GTEST_SKIP() << "skipped: no Xvfb or xdotool";
     }
-    display_ = ":" + std::to_string(50 + getpid() % 200);
-    xvfb_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, display_);
+    // Xvfb takes a free display number and says which once it takes connections: other
+    // tests, and other X servers, may be running beside this one.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                  "");
+    close(ready[1]);
+    std::string number;
+    for (char c; read(ready[0], &c, 1) == 1 && c != '\n';) number += c;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     xdo_ = "DISPLAY=" + display_ + " xdotool ";
-    bool up = false;
-    for (int i = 0; i < 50 && !up; ++i) {
-      std::this_thread::sleep_for(100ms);
-      up = Shell(xdo_ + "getmouselocation 2>/dev/null") != "";
-    }
-    ASSERT_TRUE(up) << "Xvfb did not start";
   }
   void TearDown() override {
     if (xvfb_ <= 0) return;

@@ -114,11 +114,11 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes);
   session.Close();
 #if QVMOD_HAVE_SDL
-  if (window && window->Closed()) {
-    Note(notes, "the window was closed");
-    window_closed = true;
-  }
+  window_closed = window && window->Closed();
+#else
+  window_closed = false;
 #endif
+  if (window_closed) Note(notes, "the window was closed");
   return code;
 }
 

@@ -51,12 +51,19 @@ int ExitCode(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+#if QVMOD_HAVE_SDL
+constexpr bool kHaveWindow = true;
+#else
+constexpr bool kHaveWindow = false;
+#endif
+
 const std::string kQvmod = std::string(QVMOD_BUILD_DIR) + "/qvmod";
 const std::string kDemo = std::string(QVMOD_BUILD_DIR) + "/DEMO.MOD";
 
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!kHaveWindow) GTEST_SKIP() << "skipped: this build has no window";
     if (Shell("command -v Xvfb") == "" || Shell("command -v xdotool") == "") {
       GTEST_SKIP() << "skipped: no Xvfb or xdotool";
     }
@@ -147,6 +154,7 @@ TEST_F(Window, ClosedByTheUserEndsWithOneLineAndExitCode255) {
 // No display: one line and the exit code of a refused command line, not a window that
 // nobody sees (SDL's offscreen driver) with the song playing on.
 TEST(WindowWithoutDisplay, RefusedAtOnceWithOneLine) {
+  if (!kHaveWindow) GTEST_SKIP() << "skipped: this build has no window";
   std::string out = ::testing::TempDir() + "/nodisplay_out.txt", err = ::testing::TempDir() + "/nodisplay_err.txt";
   std::string code = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 " + kQvmod + " --window " +
                            kDemo + " >" + out + " 2>" + err + " </dev/null; echo $?");

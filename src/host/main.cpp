@@ -85,15 +85,20 @@ int main(int argc, char** argv) {
     host::NoAudio no_audio;
     host::NoPacer no_pacer;
     std::string notes;
+    bool window_closed = false;
     std::optional<int> code =
         run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes)
-                     : host::RealTimeRun(run, run_context, notes);
+                     : host::RealTimeRun(run, run_context, notes, window_closed);
     if (!code) {
       Print(stderr, notes);
       return host::kBadCommandLine;
     }
+    // Closing the window ends cleanly: no final screen, on which the user break's report
+    // would stand over a row of whatever the screen showed.
     std::string screen;
-    for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
+    if (!window_closed) {
+      for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
+    }
     Print(stdout, screen);
     Print(stderr, notes);
     last = *code;

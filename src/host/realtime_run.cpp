@@ -39,7 +39,8 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
   return have_display ? Front::kWindow : Front::kNone;
 }
 
-std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes) {
+std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
+                               bool& window_closed) {
   const char* display_name = std::getenv("DISPLAY");
   const char* wayland_name = std::getenv("WAYLAND_DISPLAY");
   bool have_display = (display_name && *display_name) || (wayland_name && *wayland_name);
@@ -52,6 +53,7 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   Display* display = &no_display;
   NoKeys no_keys;
   KeySource* keys = &no_keys;
+  bool silent = false;  // no sound device
 
 #if QVMOD_HAVE_SDL
   Font font;
@@ -81,6 +83,7 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     } else {
       std::fprintf(stderr, "qvmod: no sound device (%s); playing silently\n", why.c_str());
       std::fflush(stderr);
+      silent = true;
     }
   }
 #else
@@ -91,6 +94,7 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   if (options.wav_path.empty()) {
     std::fprintf(stderr, "qvmod: no sound device (this build has no SDL2); playing silently\n");
     std::fflush(stderr);
+    silent = true;
   }
 #endif
 
@@ -98,7 +102,9 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   std::unique_ptr<TerminalDisplay> terminal_display;
   std::unique_ptr<TerminalKeyboard> terminal_keys;
   if (front == Front::kTerminal && session.Open(STDIN_FILENO, STDOUT_FILENO)) {
-    terminal_display = std::make_unique<TerminalDisplay>(session);
+    terminal_display = std::make_unique<TerminalDisplay>(
+        session, ChooseColourDepth(std::getenv("COLORTERM"), session.DirectColour()),
+        silent ? " (no sound device)" : "");
     terminal_keys = std::make_unique<TerminalKeyboard>(session);
     display = terminal_display.get();
     keys = terminal_keys.get();
@@ -107,6 +113,12 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   RealTimePacer pacer(keys, playback);
   std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes);
   session.Close();
+#if QVMOD_HAVE_SDL
+  window_closed = window && window->Closed();
+#else
+  window_closed = false;
+#endif
+  if (window_closed) Note(notes, "the window was closed");
   return code;
 }
 

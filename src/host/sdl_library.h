@@ -12,7 +12,7 @@ namespace host {
   X(InitSubSystem) X(QuitSubSystem) X(GetError) X(SetHint) X(GetDefaultAudioInfo)                 \
   X(OpenAudioDevice) X(PauseAudioDevice) X(CloseAudioDevice) X(CreateWindow) X(DestroyWindow)     \
   X(GetWindowSurface) X(LockSurface) X(UnlockSurface) X(ConvertPixels) X(UpdateWindowSurface)     \
-  X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout)
+  X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout) X(GetCurrentVideoDriver)
 
 struct SdlLibrary {
 #define QVMOD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -159,7 +160,33 @@ std::optional<PcKey> KeyOfSdlScancode(int scancode) {
   return std::nullopt;
 }
 
+std::optional<PcKey> KeyOfSdlKey(int scancode, int keycode) {
+  switch (keycode) {
+    case SDLK_PLUS:
+    case SDLK_EQUALS: return pc_keys::kKpPlus;
+    case SDLK_MINUS: return pc_keys::kKpMinus;
+    default: return KeyOfSdlScancode(scancode);
+  }
+}
+
+bool InvisibleVideoDriver(const char* driver, const char* asked) {
+  std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy") return false;
+  return !asked || std::string(asked) != name;
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool have_display = (x && *x) || (wayland && *wayland);
+  // Without one, SDL would try every driver it has, each with its own complaint, before
+  // settling on one that shows nothing.
+  constexpr const char* kNoDisplay = "there is no display (DISPLAY is not set)";
+  if (!have_display && !asked) {
+    why = kNoDisplay;
+    return nullptr;
+  }
   if (!LoadSdl(why)) return nullptr;
   // Ctrl-C in the window is a key of the PC, and SIGINT stays the host's.
   Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -167,6 +194,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
   Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = Sdl().GetError();
+    return nullptr;
+  }
+  if (InvisibleVideoDriver(Sdl().GetCurrentVideoDriver(), asked)) {
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+    why = have_display ? "the display does not answer" : kNoDisplay;
     return nullptr;
   }
   std::unique_ptr<SdlWindow> w(new SdlWindow(font));
@@ -271,17 +303,21 @@ void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
 void SdlWindow::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
+      closed_ = true;
       pc::RequestUserBreak();
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::RequestUserBreak();
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        closed_ = true;
+        pc::RequestUserBreak();
+      }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Present(true);
       }
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (std::optional<PcKey> key = KeyOfSdlScancode(e.key.keysym.scancode)) {
+      if (std::optional<PcKey> key = KeyOfSdlKey(e.key.keysym.scancode, e.key.keysym.sym)) {
         keys_.Event(*key, e.type == SDL_KEYUP ? KeyEventType::kRelease
                           : e.key.repeat     ? KeyEventType::kRepeat
                                              : KeyEventType::kPress);

@@ -39,6 +39,13 @@ void DrawScreen(const Font& font, pc::Time now, Picture& out);
 
 // The key of an SDL scan code; nothing for keys the PC does not have.
 std::optional<PcKey> KeyOfSdlScancode(int scancode);
+// The key of an SDL key event: as its scan code, but the main keyboard's +, = and - are the
+// keypad's, which the play loop reads, as a laptop has no keypad.
+std::optional<PcKey> KeyOfSdlKey(int scancode, int keycode);
+
+// Whether SDL's video driver shows nothing to anyone (offscreen, dummy), which SDL falls
+// back to without a display; accepted when SDL_VIDEODRIVER (may be null) asks for it.
+bool InvisibleVideoDriver(const char* driver, const char* asked);
 
 class SdlWindow final : public Display, public KeySource {
  public:
@@ -50,6 +57,8 @@ class SdlWindow final : public Display, public KeySource {
   void Wait(std::chrono::nanoseconds up_to) override;
   // The window's pixels as last presented, for tests.
   bool ReadBack(Picture& out);
+  // True once the user has closed the window.
+  bool Closed() const { return closed_; }
 
  private:
   explicit SdlWindow(const Font& font) : font_(font) {}
@@ -62,6 +71,7 @@ class SdlWindow final : public Display, public KeySource {
   Picture shown_;
   HostClock::time_point last_{};
   bool key_taken_ = false;  // shown at the next refresh, not the next frame
+  bool closed_ = false;
   LiveKeys keys_;
 };
 

@@ -12,15 +12,27 @@ constexpr uint8_t kUpperHalfBlock = 0xDF;
 
 void AppendNumber(std::string& out, unsigned n) { out += std::to_string(n); }
 
-void AppendColour(std::string& out, unsigned layer, Rgb c) {
+// A colour as the terminal is given it: 24-bit, or an index with this bit set.
+constexpr uint32_t kIndexed = 1u << 24;
+
+uint32_t Shown(ColourDepth depth, Rgb c) {
+  return depth == ColourDepth::kDirect ? c : kIndexed | NearestXterm256(c);
+}
+
+void AppendColour(std::string& out, unsigned layer, uint32_t shown) {
   out += ';';
   AppendNumber(out, layer);
+  if (shown & kIndexed) {
+    out += ";5;";
+    AppendNumber(out, shown & 0xFF);
+    return;
+  }
   out += ";2;";
-  AppendNumber(out, c >> 16);
+  AppendNumber(out, shown >> 16);
   out += ';';
-  AppendNumber(out, (c >> 8) & 0xFF);
+  AppendNumber(out, (shown >> 8) & 0xFF);
   out += ';';
-  AppendNumber(out, c & 0xFF);
+  AppendNumber(out, shown & 0xFF);
 }
 
 void MoveTo(std::string& out, int col, int row) {
@@ -38,10 +50,10 @@ Rgb ToRgb(pc::DacEntry e) {
   return eight(e.r) << 16 | eight(e.g) << 8 | eight(e.b);
 }
 
-TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on) {
+TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on, int rows) {
   TermFrame f;
   f.cols = pc::kTextColumns;
-  f.rows = pc::kTextRows;
+  f.rows = std::clamp(rows, 0, pc::kTextRows);
   f.cells.resize(size_t(f.cols * f.rows));
   for (size_t i = 0; i < f.cells.size(); ++i) {
     uint8_t attr = cells[2 * i + 1];
@@ -94,20 +106,45 @@ TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 25
   return f;
 }
 
-TermFrame NoticeFrame(const std::string& text, int cols) {
+TermFrame NoticeFrame(const std::string& text, int cols, int rows) {
+  cols = std::max(1, cols);
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, std::min(end - at, size_t(cols)));
+    at += word.size();
+    size_t need = line.empty() ? word.size() : line.size() + 1 + word.size();
+    if (need > size_t(cols)) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  lines.resize(std::min(lines.size(), size_t(std::max(1, rows))));
+
   TermFrame f;
-  f.cols = std::max(1, cols);
-  f.rows = 1;
-  f.cells.resize(size_t(f.cols), TermCell{' ', 0xFFFFFF, 0});
-  for (size_t i = 0; i < text.size() && i < f.cells.size(); ++i) f.cells[i].code = uint8_t(text[i]);
+  f.cols = cols;
+  f.rows = int(lines.size());
+  f.cells.resize(size_t(f.cols * f.rows), TermCell{' ', 0xFFFFFF, 0});
+  for (size_t r = 0; r < lines.size(); ++r) {
+    for (size_t i = 0; i < lines[r].size(); ++i) f.cells[r * size_t(cols) + i].code = uint8_t(lines[r][i]);
+  }
   return f;
 }
 
 void TerminalPainter::Paint(const TermFrame& next, std::string& out) {
   bool all = next.cols != shown_.cols || next.rows != shown_.rows;
   if (all) out += "\x1b[0m\x1b[2J";
+  if (!next.title.empty() && (all || next.title != shown_.title)) out += "\x1b]0;" + next.title + "\x07";
   bool have_colour = false;
-  Rgb fg = 0, bg = 0;
+  uint32_t fg = 0, bg = 0;
   int at_col = -1, at_row = -1;
   for (int row = 0; row < next.rows; ++row) {
     for (int col = 0; col < next.cols; ++col) {
@@ -115,13 +152,14 @@ void TerminalPainter::Paint(const TermFrame& next, std::string& out) {
       const TermCell& c = next.cells[i];
       if (!all && c == shown_.cells[i]) continue;
       if (row != at_row || col != at_col) MoveTo(out, col, row);
-      if (!have_colour || c.fg != fg || c.bg != bg) {
+      uint32_t cell_fg = Shown(depth_, c.fg), cell_bg = Shown(depth_, c.bg);
+      if (!have_colour || cell_fg != fg || cell_bg != bg) {
         out += "\x1b[0";
-        AppendColour(out, 38, c.fg);
-        AppendColour(out, 48, c.bg);
+        AppendColour(out, 38, cell_fg);
+        AppendColour(out, 48, cell_bg);
         out += 'm';
-        fg = c.fg;
-        bg = c.bg;
+        fg = cell_fg;
+        bg = cell_bg;
         have_colour = true;
       }
       AppendCp437(out, c.code);

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal_colours.h"
 #include "platform/vga.h"
 
 namespace host {
-
-using Rgb = uint32_t;  // 0xRRGGBB
 
 // A 6-bit DAC entry in 8-bit colour.
 Rgb ToRgb(pc::DacEntry e);
@@ -26,30 +25,35 @@ struct TermFrame {
   std::vector<TermCell> cells;  // row by row
   bool cursor_shown = false;
   int cursor_col = 0, cursor_row = 0;
+  std::string title;  // for the terminal's title; none when empty
 };
 
-// The text screen's cells (character, attribute) in the 16 colours; bit 7 blinks, and
-// blinking characters are hidden while blink_on is false.
-TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on);
+// The first rows of the text screen's cells (character, attribute) in the 16 colours; bit 7
+// blinks, and blinking characters are hidden while blink_on is false.
+TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on,
+                    int rows = pc::kTextRows);
 
 // The 320 x 200 picture as half-block cells: 320 x 100 when the terminal has room,
 // otherwise scaled down, keeping its proportions, to fit cols x rows.
 TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 256>& dac, int cols,
                         int rows);
 
-// One line, for a terminal too small for the screen.
-TermFrame NoticeFrame(const std::string& text, int cols);
+// A text for a terminal too small for the screen, wrapped at its blanks to cols and cut
+// to rows; a word longer than a line is broken.
+TermFrame NoticeFrame(const std::string& text, int cols, int rows);
 
 // Turns what the terminal shows into the next frame, writing only the cells that changed.
 class TerminalPainter {
  public:
+  void SetDepth(ColourDepth depth) { depth_ = depth; }
   // Appends the escape sequences for next to out.
   void Paint(const TermFrame& next, std::string& out);
   // The terminal's contents are unknown (resized, resumed): the next paint draws all.
   void Invalidate() { shown_.cols = -1; }
 
  private:
-  TermFrame shown_{-1, -1, {}, false, 0, 0};
+  TermFrame shown_{-1, -1, {}, false, 0, 0, {}};
+  ColourDepth depth_ = ColourDepth::kDirect;
 };
 
 }  // namespace host

@@ -81,6 +81,26 @@ unsigned Field(const std::vector<std::vector<unsigned>>& f, size_t i, size_t sub
   return f[i][sub];
 }
 
+// The SGR parameters of a DECRQSS answer keep the query's colour: 48;2;1;2;3, or with colons
+// and a colour space, 48:2::1:2:3.
+bool KeepsQueryColour(std::string_view params) {
+  std::vector<std::string_view> numbers;
+  size_t at = 0;
+  while (at <= params.size()) {
+    size_t end = std::min(params.find_first_of(";:", at), params.size());
+    numbers.push_back(params.substr(at, end - at));
+    at = end + 1;
+  }
+  for (size_t i = 0; i + 4 < numbers.size(); ++i) {
+    if (numbers[i] != "48" || numbers[i + 1] != "2") continue;
+    auto rgb_at = [&](size_t k) {
+      return k + 2 < numbers.size() && numbers[k] == "1" && numbers[k + 1] == "2" && numbers[k + 2] == "3";
+    };
+    if (rgb_at(i + 2) || rgb_at(i + 3)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void TerminalKeyDecoder::Feed(std::string_view bytes, HostClock::time_point now,
@@ -132,6 +152,7 @@ size_t TerminalKeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vec
     Csi(s.substr(2, i - 2), s[i], out);
     return i + 1;
   }
+  if (std::optional<size_t> n = ColourAnswer(s, flush, out)) return *n;
   if (s[1] == 'O') {
     if (s.size() < 3) {
       if (!flush) return 0;
@@ -147,6 +168,25 @@ size_t TerminalKeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vec
   }
   Character(uint8_t(s[1]), true, false, false, KeyEventType::kPress, out);
   return 2;
+}
+
+std::optional<size_t> TerminalKeyDecoder::ColourAnswer(std::string_view s, bool flush,
+                                                       std::vector<TerminalInput>& out) {
+  // ESC P, then 1$r (valid) or 0$r; Alt-P typed by hand has no such tail.
+  constexpr std::string_view kValid = "\x1bP1$r", kInvalid = "\x1bP0$r", kEnd = "\x1b\\";
+  std::string_view head = s.substr(0, kValid.size());
+  if (head != kValid.substr(0, head.size()) && head != kInvalid.substr(0, head.size())) return std::nullopt;
+  if (head.size() < kValid.size()) {
+    if (flush) return std::nullopt;
+    return 0;
+  }
+  size_t end = s.find(kEnd, head.size());
+  if (end == std::string_view::npos) return flush ? s.size() : 0;  // a torn answer is dropped
+  std::string_view body = s.substr(head.size(), end - head.size());
+  if (head == kValid && !body.empty() && body.back() == 'm' && KeepsQueryColour(body.substr(0, body.size() - 1))) {
+    out.push_back(TerminalInput::Of(TerminalInput::kDirectColour));
+  }
+  return end + kEnd.size();
 }
 
 void TerminalKeyDecoder::Csi(std::string_view params, char final_byte, std::vector<TerminalInput>& out) {

@@ -26,6 +26,7 @@ struct TerminalInput {
     kUserBreak,    // Ctrl-C, when the kitty protocol reports it as a key
     kKittyFlags,   // the answer to CSI ? u
     kAttributes,   // the answer to the primary device attributes query
+    kDirectColour, // the answer to the colour query: the terminal keeps 24-bit colours
   } kind = kKey;
   PcKey key;
   KeyEventType type = KeyEventType::kPress;
@@ -38,6 +39,10 @@ struct TerminalInput {
   }
   friend bool operator==(const TerminalInput&, const TerminalInput&) = default;
 };
+
+// The colour query: a background in 24-bit colour, then the question what it is (DECRQSS).
+// A terminal that keeps 24-bit colours answers with the same three numbers.
+constexpr char kColourQuery[] = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 
 class TerminalKeyDecoder {
  public:
@@ -56,6 +61,8 @@ class TerminalKeyDecoder {
   // Returns the bytes the sequence at the start of s takes, 0 when it is incomplete.
   size_t DecodeEscape(std::string_view s, bool flush, std::vector<TerminalInput>& out);
   void Csi(std::string_view params, char final_byte, std::vector<TerminalInput>& out);
+  // The answer to the colour query, 0 when it is incomplete; nothing when s is not one.
+  std::optional<size_t> ColourAnswer(std::string_view s, bool flush, std::vector<TerminalInput>& out);
   void Character(unsigned code, bool alt, bool ctrl, bool shift, KeyEventType type,
                  std::vector<TerminalInput>& out);
 

@@ -18,11 +18,13 @@ namespace host {
 
 namespace {
 
-constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l";
+// The title is pushed on the terminal's title stack and taken back from it on leaving.
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[22;0t";
 constexpr char kKittyOn[] = "\x1b[>11u";  // disambiguate, event types, all keys as escapes
 constexpr char kKittyOff[] = "\x1b[<u";
-constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char kQuestion[] = "\x1b[?u\x1b[c";  // kitty flags, then the device attributes
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
+constexpr char kKittyQuestion[] = "\x1b[?u";
+constexpr char kAttributesQuestion[] = "\x1b[c";  // answered by all, so asked last
 constexpr int kAnswerWaitMs = 500;
 
 // What the signal handlers need: plain data, set before they are installed.
@@ -131,7 +133,7 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   TakeOver();
   g_active = true;
 
-  WriteText(out_fd, kQuestion);
+  WriteText(out_fd, (std::string(kKittyQuestion) + kColourQuery + kAttributesQuestion).c_str());
   TerminalKeyDecoder decoder;
   std::vector<TerminalInput> answers;
   auto give_up = HostClock::now() + std::chrono::milliseconds(kAnswerWaitMs);
@@ -148,6 +150,7 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
     for (const TerminalInput& in : answers) {
       if (in.kind == TerminalInput::kKittyFlags) kitty_ = true;
       if (in.kind == TerminalInput::kAttributes) answered = true;
+      if (in.kind == TerminalInput::kDirectColour) direct_colour_ = true;
       if (in.kind == TerminalInput::kKey) early_input_.push_back(in);
     }
   }
@@ -164,7 +167,7 @@ void TerminalSession::Close() {
   RestoreAtExit();
   for (size_t i = 0; i < std::size(kSessionSignals); ++i) sigaction(kSessionSignals[i], &g_previous[i], nullptr);
   in_fd_ = out_fd_ = -1;
-  kitty_ = false;
+  kitty_ = direct_colour_ = false;
 }
 
 bool TerminalSession::Size(int& cols, int& rows) const {

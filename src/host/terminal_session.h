@@ -18,7 +18,8 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Takes over the terminal; false when in_fd or out_fd is not one. Asks whether the
-  // terminal speaks the kitty keyboard protocol and turns it on if so.
+  // terminal speaks the kitty keyboard protocol and turns it on if so, and whether it
+  // keeps 24-bit colours.
   bool Open(int in_fd, int out_fd);
   // Gives the terminal back as it was. Safe to call more than once.
   void Close();
@@ -28,6 +29,7 @@ class TerminalSession {
   int InFd() const { return in_fd_; }
   int OutFd() const { return out_fd_; }
   bool Kitty() const { return kitty_; }
+  bool DirectColour() const { return direct_colour_; }
   // Keys typed while the start-up question was out, for the keyboard to take.
   std::vector<TerminalInput> TakeEarlyInput() { return std::move(early_input_); }
 
@@ -45,6 +47,7 @@ class TerminalSession {
  private:
   int in_fd_ = -1, out_fd_ = -1;
   bool kitty_ = false;
+  bool direct_colour_ = false;
   bool key_noted_ = false;
   std::vector<TerminalInput> early_input_;
 };

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -25,24 +26,32 @@ constexpr const char* kTerminalModes = R"(stty -a | tr ' ' '\n' | grep -x -e '-\
 
 class Tmux {
  public:
-  Tmux() : socket_("qvmod_test_" + std::to_string(getpid())), dir_(::testing::TempDir()) {}
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
+  // Its scripts in a folder of its own: tests run side by side.
+  Tmux() : socket_("qvmod_test_" + std::to_string(getpid())), dir_(::testing::TempDir() + socket_) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~Tmux() {
+    Run("kill-server 2>/dev/null");
+    std::filesystem::remove_all(dir_);
+  }
 
   std::string Run(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args); }
 
-  // A 100 x 30 terminal with no status line, running command in the build folder.
-  void Start(const std::string& command) {
+  // A terminal (100 x 30 unless told) with no status line, running command in the build folder.
+  void Start(const std::string& command, int cols = 100, int rows = 30) {
     // The shell stays for the checks after qvmod, as an interactive one would at Ctrl-C.
     Script("run.sh", "trap : INT\n" + command + "\necho EXIT=$?\nsleep 120\n");
     Script("modes.sh", std::string(kTerminalModes) + "\n");
-    Run("-f /dev/null new-session -d -x 100 -y 30 -s t 'sh " + dir_ + "/run.sh'");
+    Run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t 'sh " +
+        dir_ + "/run.sh'");
     Run("set -g status off");
   }
-  // A script that runs in the build folder with SDL's silent sound device.
+  // A script that runs in the build folder with SDL's silent sound device, in a terminal
+  // that says it keeps 24-bit colours (tmux does, and does not answer the colour query).
   void Script(const std::string& name, const std::string& body) {
     FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
     ASSERT_TRUE(f);
-    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy\n%s", QVMOD_BUILD_DIR, body.c_str());
+    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy COLORTERM=truecolor\n%s", QVMOD_BUILD_DIR, body.c_str());
     std::fclose(f);
   }
   const std::string& Dir() const { return dir_; }
@@ -81,12 +90,15 @@ std::string Row(const std::string& screen, int row) {
   return screen.substr(at, screen.find('\n', at) - at);
 }
 
+constexpr const char* kRed24 = "48;2;170;0;0";
+constexpr const char* kRed256 = "48;5;124";
+
 // White on red, the colour of a channel that is on, as the terminal received it.
-bool HeaderOn(const std::string& coloured, int channel) {
+bool HeaderOn(const std::string& coloured, int channel, const char* red = kRed24) {
   std::string text = "Channel " + std::to_string(channel);
   size_t at = coloured.find(text);
   size_t sgr = coloured.rfind("\x1b[", at);
-  return at != std::string::npos && coloured.substr(sgr, at - sgr).find("48;2;170;0;0") != std::string::npos;
+  return at != std::string::npos && coloured.substr(sgr, at - sgr).find(red) != std::string::npos;
 }
 
 TEST(Terminal, PlaysTheDemoWithItsViewsAndKeys) {
@@ -150,19 +162,77 @@ TEST(Terminal, PlaysTheDemoWithItsViewsAndKeys) {
   EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
-TEST(Terminal, TooSmallGetsANoticeUntilResized) {
+// 80 x 24, the usual size: the screen less its status line, whose banner is in the title;
+// without a sound device the title says so too, and so does a line after the end.
+TEST(Terminal, AtEightyByTwentyFourTheStatusLineIsTheTitle) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+  Tmux tmux;
+  tmux.Start("SDL_AUDIODRIVER=none ./qvmod DEMO.MOD", 80, 24);
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  EXPECT_NE(Row(tmux.Screen(), 0).find("Script:"), std::string::npos) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{pane_title}").find("Big...") != std::string::npos; },
+                           15s))
+      << tmux.Format("#{pane_title}");
+  EXPECT_NE(tmux.Format("#{pane_title}").find("no sound device"), std::string::npos) << tmux.Format("#{pane_title}");
+  EXPECT_EQ(tmux.Screen().find("Big..."), std::string::npos) << tmux.Screen();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("qvmod: no sound device"), std::string::npos) << tmux.Screen();
+}
+
+// Smaller: the text screen gets a notice that fits, and the VGA views are drawn scaled.
+TEST(Terminal, SmallerGetsAFittingNoticeAndTheVgaViews) {
   if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
   Tmux tmux;
   tmux.Start("./qvmod DEMO.MOD");
   ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
-  tmux.Run("resize-window -t t -x 70 -y 20");
-  ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Screen();
-  EXPECT_EQ(Row(tmux.Screen(), 1), "");  // one line only
+  tmux.Run("resize-window -t t -x 60 -y 20");
+  ASSERT_TRUE(tmux.WaitForText("this one is 60 x 20")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Please enlarge it."), std::string::npos) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("\u2580")) << tmux.Screen();  // the oscilloscope in half blocks
+  tmux.Keys("Enter");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("this one is 60 x 20")) << tmux.Screen();
   tmux.Run("resize-window -t t -x 100 -y 30");
   EXPECT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
   tmux.Keys("Escape");
   EXPECT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
 }
+
+struct ColourCase {
+  const char* name;
+  const char* environment;  // before the command
+  const char* red;          // a channel's header, as the terminal received it
+  const char* never;        // in no colour the terminal received
+};
+
+class TerminalColours : public ::testing::TestWithParam<ColourCase> {};
+
+// Text and mode 13h alike: 24-bit colours where the terminal says it keeps them, the
+// xterm palette's otherwise.
+TEST_P(TerminalColours, FollowWhatTheTerminalKeeps) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+  Tmux tmux;
+  tmux.Start(std::string(GetParam().environment) + " ./qvmod DEMO.MOD");
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  EXPECT_TRUE(HeaderOn(tmux.ScreenWithColours(), 1, GetParam().red)) << tmux.ScreenWithColours();
+  EXPECT_EQ(tmux.ScreenWithColours().find(GetParam().never), std::string::npos);
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("\u2580")) << tmux.Screen();
+  std::this_thread::sleep_for(300ms);
+  std::string scope = tmux.ScreenWithColours();
+  EXPECT_EQ(scope.find(GetParam().never), std::string::npos);
+  EXPECT_NE(scope.find(std::string(GetParam().red).substr(0, 5)), std::string::npos);
+  tmux.Keys("Escape");
+  EXPECT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, TerminalColours,
+                         ::testing::Values(ColourCase{"Direct", "", kRed24, "8;5;"},
+                                           ColourCase{"Xterm256", "env -u COLORTERM TERM=xterm-256color", kRed256,
+                                                      "8;2;"}),
+                         [](const auto& info) { return info.param.name; });
 
 struct WayOut {
   const char* name;

@@ -138,10 +138,11 @@ class SdlWindowShown : public SdlWindowTest {
     while (kbc.In8(0x64) & 1) bytes.push_back(kbc.In8(0x60));
     return bytes;
   }
-  void Key(SDL_Scancode code, bool down, bool repeat = false) {
+  void Key(SDL_Scancode code, bool down, bool repeat = false, SDL_Keycode sym = SDLK_UNKNOWN) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
     e.key.repeat = repeat;
     SDL_PushEvent(&e);
   }
@@ -187,13 +188,53 @@ TEST_F(SdlWindowShown, KeysBecomeMakeAndBreakCodes) {
   EXPECT_FALSE(pc::UserBreakRequested());
 }
 
+// A laptop has no keypad: the main keyboard's +/= and - are the keypad's, by the key's
+// character, so that a layout that moves them moves them too.
+TEST(SdlKeys, MainKeyboardPlusAndMinusAreTheKeypads) {
+  struct Case {
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    PcKey key;
+  };
+  for (const Case& c : {Case{SDL_SCANCODE_EQUALS, SDLK_EQUALS, pc_keys::kKpPlus},
+                        Case{SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS, pc_keys::kKpPlus},  // a German layout's +
+                        Case{SDL_SCANCODE_MINUS, SDLK_MINUS, pc_keys::kKpMinus},
+                        Case{SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, pc_keys::kKpPlus},
+                        Case{SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, PcKey{0x1A}},
+                        Case{SDL_SCANCODE_MINUS, SDLK_QUESTION, PcKey{0x0C}}}) {
+    EXPECT_EQ(KeyOfSdlKey(c.scancode, c.sym), c.key) << SDL_GetScancodeName(c.scancode);
+  }
+}
+
+TEST_F(SdlWindowShown, EqualsKeyActsAsKeypadPlus) {
+  Key(SDL_SCANCODE_EQUALS, true, false, SDLK_EQUALS);
+  window_->Wait(std::chrono::milliseconds(0));
+  EXPECT_EQ(Bytes(), std::vector<uint8_t>{0x4E});
+}
+
 TEST_F(SdlWindowShown, ClosingTheWindowIsTheUserBreak) {
+  EXPECT_FALSE(window_->Closed());
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
   window_->Wait(std::chrono::milliseconds(0));
   EXPECT_TRUE(pc::UserBreakRequested());
+  EXPECT_TRUE(window_->Closed());
   pc::ResetClock();
+}
+
+TEST(SdlVideoDriver, OnesThatShowNothingAreTakenOnlyWhenAskedFor) {
+  struct Case {
+    const char* driver;
+    const char* asked;
+    bool invisible;
+  };
+  for (const Case& c : {Case{"x11", nullptr, false}, Case{"wayland", nullptr, false}, Case{"offscreen", nullptr, true},
+                        Case{"dummy", nullptr, true}, Case{"dummy", "dummy", false}, Case{"offscreen", "x11", true},
+                        Case{"offscreen", "offscreen", false}, Case{nullptr, nullptr, false}}) {
+    EXPECT_EQ(InvisibleVideoDriver(c.driver, c.asked), c.invisible)
+        << (c.driver ? c.driver : "(none)") << " asked " << (c.asked ? c.asked : "(nothing)");
+  }
 }
 
 }  // namespace

@@ -181,5 +181,73 @@ TEST(TerminalFrame, GraphicsAsHalfBlocksFullSizeOrScaledToFit) {
   EXPECT_EQ(small.cells[small.cells.size() - 1].fg, 0x808080u);
 }
 
+// The notice's lines as text, blanks on the right removed.
+std::vector<std::string> Lines(const TermFrame& f) {
+  std::vector<std::string> lines;
+  for (int r = 0; r < f.rows; ++r) {
+    std::string line;
+    for (int c = 0; c < f.cols; ++c) line += char(f.cells[size_t(r * f.cols + c)].code);
+    lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  return lines;
+}
+
+TEST(TerminalFrame, NoticeWrapsAtBlanksToTheWidthAndIsCutToTheHeight) {
+  const std::string text = "qvmod needs 80 x 24; this one is 60 x 20.";
+  struct Case {
+    int cols, rows;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : {Case{80, 5, {text}},
+                        Case{20, 5, {"qvmod needs 80 x 24;", "this one is 60 x 20."}},
+                        Case{19, 5, {"qvmod needs 80 x", "24; this one is 60", "x 20."}},
+                        Case{4, 3, {"qvmo", "d", "need"}},
+                        Case{20, 1, {"qvmod needs 80 x 24;"}}}) {
+    TermFrame f = NoticeFrame(text, c.cols, c.rows);
+    EXPECT_EQ(f.cols, c.cols);
+    EXPECT_EQ(Lines(f), c.lines) << c.cols << " x " << c.rows;
+  }
+}
+
+TEST(TerminalPainter, In256ColoursGivesOnlyPaletteIndices) {
+  std::vector<uint8_t> cells(80 * 25 * 2);
+  for (size_t i = 0; i < cells.size(); i += 2) cells[i + 1] = uint8_t(i / 2);  // every attribute
+  std::array<Rgb, 16> colours{};
+  colours[4] = 0xAA0000;
+  colours[15] = 0xFFFFFF;
+  TerminalPainter painter;
+  painter.SetDepth(ColourDepth::kXterm256);
+  std::string out;
+  painter.Paint(TextFrame(cells.data(), colours, true), out);
+  EXPECT_EQ(out.find(";2;"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[0;38;5;231;48;5;124m"), std::string::npos);  // white on red
+
+  // Neighbours that differ only within one palette entry share their colour change.
+  TermFrame f = NoticeFrame("ab", 2, 1);
+  f.cells[1].fg = 0xFEFEFE;
+  out.clear();
+  painter.Paint(f, out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;38;5;231;48;5;16mab\x1b[?25l");
+}
+
+TEST(TerminalPainter, SetsTheTitleWhenItChangesAndOnARepaintOfAll) {
+  TerminalPainter painter;
+  TermFrame f = NoticeFrame("x", 1, 1);
+  f.title = "qvmod: Big...";
+  std::string out;
+  painter.Paint(f, out);
+  EXPECT_NE(out.find("\x1b]0;qvmod: Big...\x07"), std::string::npos);
+  out.clear();
+  painter.Paint(f, out);
+  EXPECT_EQ(out, "");
+  f.title = "qvmod";
+  painter.Paint(f, out);
+  EXPECT_EQ(out, "\x1b]0;qvmod\x07");
+  out.clear();
+  painter.Invalidate();
+  painter.Paint(f, out);
+  EXPECT_NE(out.find("\x1b]0;qvmod\x07"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace host

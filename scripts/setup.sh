@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev console-data tmux xvfb xdotool)
+  libpng-dev libsdl2-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  console-data tmux xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

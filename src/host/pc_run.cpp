@@ -3,12 +3,19 @@
 #include <memory>
 #include <vector>
 
+#include "host/audio_tee.h"
 #include "host/screen_files.h"
 #include "host/wav_writer.h"
 #include "host/watchdog.h"
 #include "main/program.h"
 #include "platform/gf1.h"
 #include "platform/runtime.h"
+
+#if QVMOD_HAVE_VIDEO
+#include <unistd.h>
+
+#include "host/video_recorder.h"
+#endif
 
 namespace host {
 
@@ -46,6 +53,30 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     }
     outputs.audio = &wav;
   }
+#if QVMOD_HAVE_VIDEO
+  Font font;
+  std::unique_ptr<VideoRecorder> video;
+  std::unique_ptr<AudioTee> tee;
+  if (!options.video_path.empty()) {
+    std::string error;
+    if (!LoadFont(options.font_path, font, error)) {
+      Note(notes, "--font: " + error);
+      return std::nullopt;
+    }
+    video = VideoRecorder::Open(options, font, options.headless && isatty(STDERR_FILENO), error);
+    if (!video) {
+      Note(notes, "--video: " + error);
+      return std::nullopt;
+    }
+    tee = std::make_unique<AudioTee>(outputs.audio, video.get());
+    outputs.audio = tee.get();
+  }
+#else
+  if (!options.video_path.empty()) {
+    Note(notes, "--video: this build has no video recording");
+    return std::nullopt;
+  }
+#endif
 
   pc::MachineSettings settings = options.machine;
   settings.program_dir = context.program_dir;
@@ -77,6 +108,9 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     else card->SetSink(outputs.audio);
   }
   ScheduleRefresh(outputs, alive);
+#if QVMOD_HAVE_VIDEO
+  if (video) video->Start();
+#endif
 
   int code;
   {
@@ -90,6 +124,12 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);
   outputs.audio->Finish();
   if (!options.wav_path.empty() && !wav.Ok()) Note(notes, "--wav: cannot write '" + options.wav_path + "'");
+#if QVMOD_HAVE_VIDEO
+  if (video && !video->Ok()) {
+    Note(notes, "--video: " + video->Error());
+    code = kBadCommandLine;
+  }
+#endif
 
   for (size_t i = 0; i < options.shots.size(); ++i) {
     if (!shot_taken[i]) Note(notes, "--shot: the run ended before " + options.shots[i].path + " was due");

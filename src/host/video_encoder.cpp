@@ -215,14 +215,15 @@ bool VideoEncoder::Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
 bool VideoEncoder::AddPicture(const uint32_t* argb) {
   if (!error_.empty()) return false;
   const FfmpegLibrary& av = Ffmpeg();
+  // Writable keeps the content: a repeated picture costs no conversion.
   int code = av.av_frame_make_writable(picture_);
   if (code < 0) return Failed(code, "encode");
   const int row_bytes = settings_.width * 4;
-  if (convert_) {
+  if (argb && convert_) {
     const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(argb)};
     const int strides[1] = {row_bytes};
     av.sws_scale(convert_, planes, strides, 0, settings_.height, picture_->data, picture_->linesize);
-  } else {
+  } else if (argb) {
     for (int y = 0; y < settings_.height; ++y) {
       std::memcpy(picture_->data[0] + ptrdiff_t(y) * picture_->linesize[0], argb + ptrdiff_t(y) * settings_.width,
                   size_t(row_bytes));

@@ -38,8 +38,8 @@ class VideoEncoder {
   static std::unique_ptr<VideoEncoder> Open(const VideoSettings& settings, std::string& error);
   ~VideoEncoder();
 
-  // The next picture: width x height pixels 0xAARRGGBB, a row after another. Each call
-  // returns false once writing has failed; Error says why.
+  // The next picture: width x height pixels 0xAARRGGBB, a row after another; or, with
+  // null, the last one again. Each call returns false once writing has failed; Error says why.
   bool AddPicture(const uint32_t* argb);
   // Sound that follows what came before: frames of left, right in -1..1.
   bool AddSound(const float* left_right, size_t frames);

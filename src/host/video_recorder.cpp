@@ -177,14 +177,20 @@ void VideoRecorder::Queue(Work work) {
 
 void VideoRecorder::Encode() {
   std::unique_lock<std::mutex> lock(mutex_);
+  Pixels last;
   while (true) {
     changed_.wait(lock, [this] { return !queue_.empty() || ending_; });
     if (queue_.empty()) return;
     Work work = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    bool ok = work.picture ? encoder_->AddPicture(work.picture->data())
-                           : encoder_->AddSound(work.sound.data(), work.sound.size() / 2);
+    bool ok = true;
+    if (work.picture) {
+      ok = encoder_->AddPicture(work.picture == last ? nullptr : work.picture->data());
+      last = work.picture;
+    } else {
+      ok = encoder_->AddSound(work.sound.data(), work.sound.size() / 2);
+    }
     lock.lock();
     if (work.picture) --queued_pictures_;
     if (!ok && !failed_) {

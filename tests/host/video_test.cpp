@@ -202,10 +202,26 @@ TEST_F(Video, RefusalsGiveOneLineAndExitCode2) {
   }
 }
 
+TEST_F(Video, AnEncoderMissingFromTheLibrariesIsNamedAndNoFileIsMade) {
+  const host::VideoFormat kNoSuchCodec{".mkv", "matroska", "no-such-encoder", nullptr, "flac", "Matroska"};
+  host::VideoSettings settings;
+  settings.path = File("a.mkv");
+  settings.format = &kNoSuchCodec;
+  settings.width = 320;
+  settings.height = 200;
+  settings.frame_rate = {10, 1};
+  settings.pixel_aspect = {5, 6};
+  settings.sample_rate = host::kVideoSoundRate;
+  std::string error;
+  EXPECT_EQ(host::VideoEncoder::Open(settings, error), nullptr);
+  EXPECT_EQ(error, "the installed libavcodec has no no-such-encoder encoder (for Matroska)");
+  EXPECT_FALSE(fs::exists(settings.path));
+}
+
 TEST_F(Video, AFullDiskEndsTheRunWithExitCode2AndLeavesAReadableFile) {
   // A file size limit stands in for the full disk: writes past it fail as they would.
-  std::string command = "cd " + dir_.string() + " && trap '' XFSZ && ulimit -f 512 && " +
-                        std::string(QVMOD_BUILD_DIR) + "/qvmod --headless --time-limit 60 --video-lossless " +
+  std::string command = "cd " + dir_.string() + " && trap '' XFSZ && ulimit -f 256 && " +
+                        std::string(QVMOD_BUILD_DIR) + "/qvmod --headless --time-limit 60 --video-lossless --video-size 640x400 " +
                         "--video a.mkv " + kSong + " 2>err.txt >/dev/null; echo $?";
   EXPECT_EQ(testsupport::Shell(command), "2\n");
   std::string err = testsupport::Shell("cat " + File("err.txt"));
@@ -213,7 +229,7 @@ TEST_F(Video, AFullDiskEndsTheRunWithExitCode2AndLeavesAReadableFile) {
   videotest::Decoded d = videotest::Decode(File("a.mkv"));
   EXPECT_EQ(d.video_codec, "ffv1");
   EXPECT_GT(d.pictures, 10);
-  EXPECT_LE(fs::file_size(File("a.mkv")), 512u * 1024);
+  EXPECT_LE(fs::file_size(File("a.mkv")), 256u * 1024);
 }
 
 #else

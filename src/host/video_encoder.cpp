@@ -65,10 +65,13 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoSettings& settings, 
     return nullptr;
   }
   AVDictionary* options = nullptr;
-  // An MP4 written in fragments can be played up to the last one should the run be cut
-  // short or the disk fill up; a plain one needs its index written at the end.
+  // Should the run be cut short or the disk fill up, the file plays up to its last part
+  // written whole: a second of Matroska, a fragment of MP4 (a plain one needs its index
+  // written at the end).
   if (std::strcmp(settings.format->muxer, "mp4") == 0) {
     av.av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  } else {
+    av.av_dict_set(&options, "cluster_time_limit", "1000", 0);
   }
   code = av.avformat_write_header(v->file_, &options);
   av.av_dict_free(&options);

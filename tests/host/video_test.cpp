@@ -228,7 +228,8 @@ TEST_F(Video, AFullDiskEndsTheRunWithExitCode2AndLeavesAReadableFile) {
   EXPECT_EQ(err.rfind("qvmod: --video: cannot write 'a.mkv': File too large", 0), 0u) << err;
   videotest::Decoded d = videotest::Decode(File("a.mkv"));
   EXPECT_EQ(d.video_codec, "ffv1");
-  EXPECT_GT(d.pictures, 10);
+  EXPECT_TRUE(d.ok) << d.error;
+  EXPECT_GT(d.pictures, 0);
   EXPECT_LE(fs::file_size(File("a.mkv")), 256u * 1024);
 }
 

@@ -65,7 +65,8 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kWav, kDump, kPng, kShot, kVideo, kVideoFps, kVideoSize, kVideoLossless, kCpu, kEms, kGusMem, kHeap, kFont,
+  kKeys, kTimeLimit, kWav, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
 
 struct OptionInfo {
@@ -108,7 +109,7 @@ constexpr OptionInfo kOptions[] = {
      "about 70 a second)"},
     {"--video-size", Opt::kVideoSize, "WxH",
      "the video's frame size in even numbers (default 1280x800); each mode is scaled by "
-     "whole pixels to fit, centred"},
+     "whole pixels to fit (or shrunk to fit, if too large), centred"},
     {"--video-lossless", Opt::kVideoLossless, nullptr, "lossless video (FFV1) in a .mkv file"},
     {"--cpu", Opt::kCpu, "TYPE", "the processor: 8086, 8088, 286, 386 or 486 (default 486)"},
     {"--no-vga", Opt::kNoVga, nullptr, "a PC without a VGA"},

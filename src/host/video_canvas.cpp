@@ -6,9 +6,17 @@ namespace host {
 
 Placement PlaceScreen(int screen_width, int screen_height, int frame_width, int frame_height) {
   Placement p;
-  p.scale = std::max(1, std::min(frame_width / screen_width, frame_height / screen_height));
-  p.width = std::min(frame_width, screen_width * p.scale);
-  p.height = std::min(frame_height, screen_height * p.scale);
+  int scale = std::min(frame_width / screen_width, frame_height / screen_height);
+  if (scale >= 1) {
+    p.width = screen_width * scale;
+    p.height = screen_height * scale;
+  } else if (frame_width * screen_height <= frame_height * screen_width) {
+    p.width = frame_width;
+    p.height = std::max(1, screen_height * frame_width / screen_width);
+  } else {
+    p.height = frame_height;
+    p.width = std::max(1, screen_width * frame_height / screen_height);
+  }
   p.x = (frame_width - p.width) / 2;
   p.y = (frame_height - p.height) / 2;
   return p;
@@ -22,22 +30,25 @@ bool VideoCanvas::Draw(Picture& picture) {
     std::fill(picture.dirty.begin(), picture.dirty.end(), true);
     screen_width_ = picture.width;
     screen_height_ = picture.height;
+    placement_ = PlaceScreen(picture.width, picture.height, width_, height_);
+    source_x_.resize(size_t(placement_.width));
+    for (int x = 0; x < placement_.width; ++x) source_x_[size_t(x)] = x * picture.width / placement_.width;
   }
-  const Placement p = PlaceScreen(picture.width, picture.height, width_, height_);
+  const Placement& p = placement_;
   bool changed = false;
+  int last_row = -1;
   for (int y = 0; y < p.height; ++y) {
-    int source_row = y / p.scale;
+    int source_row = y * picture.height / p.height;
     if (!picture.dirty[size_t(source_row)]) continue;
     changed = true;
-    const uint32_t* src = &picture.argb[size_t(source_row * picture.width)];
     uint32_t* out = &argb_[size_t((p.y + y) * width_ + p.x)];
-    if (y % p.scale != 0) {
+    if (source_row == last_row) {
       std::copy_n(out - width_, p.width, out);  // the row above is this one's
       continue;
     }
-    for (int x = 0, sx = 0; x < p.width; ++sx) {
-      for (int k = 0; k < p.scale && x < p.width; ++k) out[x++] = src[sx];
-    }
+    last_row = source_row;
+    const uint32_t* src = &picture.argb[size_t(source_row * picture.width)];
+    for (int x = 0; x < p.width; ++x) out[x] = src[source_x_[size_t(x)]];
   }
   std::fill(picture.dirty.begin(), picture.dirty.end(), false);
   return changed;

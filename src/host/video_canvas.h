@@ -1,5 +1,6 @@
 // A video's frames are all of one size: the PC's screen in each mode is scaled by whole
-// pixels to the largest size that fits, and centred on black.
+// pixels to the largest size that fits (or, too large for the frame, shrunk to fit), and
+// centred on black.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,11 @@
 
 namespace host {
 
+// Where the screen lands in the frame.
 struct Placement {
-  int scale = 1;       // each of the screen's pixels becomes scale x scale
-  int x = 0, y = 0;    // where the screen's top left lands
+  int x = 0, y = 0;
   int width = 0, height = 0;
 };
-// For a screen too large for the frame even at one pixel each, the scale is 1 and the
-// screen is cut to the frame's size.
 Placement PlaceScreen(int screen_width, int screen_height, int frame_width, int frame_height);
 
 class VideoCanvas {
@@ -31,6 +30,8 @@ class VideoCanvas {
   int width_, height_;
   std::vector<uint32_t> argb_;
   int screen_width_ = 0, screen_height_ = 0;
+  Placement placement_;
+  std::vector<int> source_x_;  // for each column of the placement
 };
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/video_canvas.h"
 #include "host/video_progress.h"
 #include "support/qvmod_run.h"
 #include "support/shell.h"
@@ -36,6 +37,25 @@ TEST(VideoProgress, ShowsTimeSpeedSizeAndWithALimitABarAndTimeLeft) {
   s.limit = 60;
   EXPECT_EQ(host::ProgressLine(s),
             "[#####...............]  25%  0:15.0 of 1:00.0  3.0x real time  2.4 MB  0:15 left");
+}
+
+TEST(VideoCanvas, EachModeIsScaledByWholePixelsOrShrunkToFitAndCentred) {
+  const struct {
+    int screen_w, screen_h, frame_w, frame_h;
+    host::Placement expected;
+  } kCases[] = {
+      {320, 200, 1280, 800, {0, 0, 1280, 800}},
+      {720, 400, 1280, 800, {280, 200, 720, 400}},
+      {320, 200, 720, 400, {40, 0, 640, 400}},
+      {720, 400, 640, 400, {0, 22, 640, 355}},
+      {320, 200, 1920, 1080, {160, 40, 1600, 1000}},
+  };
+  for (const auto& c : kCases) {
+    host::Placement p = host::PlaceScreen(c.screen_w, c.screen_h, c.frame_w, c.frame_h);
+    EXPECT_EQ(std::vector<int>({p.x, p.y, p.width, p.height}),
+              std::vector<int>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+        << c.screen_w << "x" << c.screen_h << " in " << c.frame_w << "x" << c.frame_h;
+  }
 }
 
 #if QVMOD_HAVE_VIDEO

@@ -10,7 +10,6 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -18,11 +17,11 @@ extern "C" {
 
 namespace host {
 
-// Each library and the functions taken from it, by the name it exports.
+// Each library and the functions taken from it, by the name it exports; the decoding ones
+// serve the tests, which read the videos back.
 #define QVMOD_AVUTIL_FUNCTIONS(X)                                                             \
   X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer) X(av_frame_make_writable)       \
-  X(av_dict_set) X(av_dict_free) X(av_strerror) X(av_channel_layout_default) X(av_opt_set)   \
-  X(av_log_set_level)
+  X(av_dict_set) X(av_dict_free) X(av_strerror) X(av_channel_layout_default) X(av_log_set_level)
 #define QVMOD_AVCODEC_FUNCTIONS(X)                                                            \
   X(avcodec_find_encoder_by_name) X(avcodec_find_decoder) X(avcodec_alloc_context3)          \
   X(avcodec_open2) X(avcodec_parameters_from_context) X(avcodec_parameters_to_context)       \

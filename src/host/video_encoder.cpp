@@ -1,6 +1,7 @@
 #include "host/video_encoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/ffmpeg_library.h"
@@ -181,7 +182,6 @@ bool VideoEncoder::OpenSound(std::string& error) {
 }
 
 VideoEncoder::~VideoEncoder() {
-  if (!Ffmpeg().av_frame_free) return;
   const FfmpegLibrary& av = Ffmpeg();
   if (header_written_ && !closed_) Close();
   av.av_frame_free(&picture_);

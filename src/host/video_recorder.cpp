@@ -72,9 +72,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const
   settings.sample_rate = kVideoSoundRate;
   std::unique_ptr<VideoEncoder> encoder = VideoEncoder::Open(settings, error);
   if (!encoder) return nullptr;
-  std::unique_ptr<VideoRecorder> r(
+  return std::unique_ptr<VideoRecorder>(
       new VideoRecorder(options, font, progress, std::move(encoder), settings.width, settings.height));
-  return r;
 }
 
 VideoRecorder::VideoRecorder(const Options& options, const Font& font, bool progress,

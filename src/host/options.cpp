@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include "host/seconds_text.h"
+#include "host/video_format.h"
 
 namespace host {
 
@@ -12,6 +13,20 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
   }
   value = std::stoul(text);
   return value <= max;
+}
+
+// WIDTHxHEIGHT in even numbers, as the encoders' colour planes need.
+bool ParseVideoSize(const std::string& v, Options& options) {
+  constexpr unsigned long kLargest = 7680;
+  size_t x = v.find('x');
+  unsigned long w = 0, h = 0;
+  if (x == std::string::npos || !ParseNumber(v.substr(0, x), kLargest, w) ||
+      !ParseNumber(v.substr(x + 1), kLargest, h) || w < 16 || h < 16 || w % 2 || h % 2) {
+    return false;
+  }
+  options.video_width = int(w);
+  options.video_height = int(h);
+  return true;
 }
 
 bool ParseCpu(const std::string& v, pc::CpuClass& cpu) {
@@ -51,6 +66,7 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 enum class Opt {
   kHeadless, kWindow, kHelp, kVersion, kNoVga, kNoGus,
   kKeys, kTimeLimit, kQuietEnd, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
 
 struct OptionInfo {
@@ -99,6 +115,16 @@ constexpr OptionInfo kOptions[] = {
     {"--shot", Opt::kShot, "S:FILE",
      "at S seconds of virtual time write the screen to FILE: a PNG in mode 13h, a dump "
      "(as --dump) in text mode; may be given more than once"},
+    {"--video", Opt::kVideo, "FILE",
+     "record the screen and the sound of the run into FILE: .mkv (H.264 and FLAC), .mp4 "
+     "(H.264 and AAC) or .webm (VP9 and Opus); needs FFmpeg's libraries"},
+    {"--video-fps", Opt::kVideoFps, "N",
+     "the screen at every 1/N s of virtual time, 1 to 240 (default: each VGA frame, "
+     "about 70 a second)"},
+    {"--video-size", Opt::kVideoSize, "WxH",
+     "the video's frame size in even numbers (default 1280x800); each mode is scaled by "
+     "whole pixels to fit (or shrunk to fit, if too large), centred"},
+    {"--video-lossless", Opt::kVideoLossless, nullptr, "lossless video (FFV1) in a .mkv file"},
     {"--cpu", Opt::kCpu, "TYPE", "the processor: 8086, 8088, 286, 386 or 486 (default 486)"},
     {"--no-vga", Opt::kNoVga, nullptr, "a PC without a VGA"},
     {"--ems", Opt::kEms, "none|V.V:PAGES",
@@ -172,6 +198,17 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
       options.shots.push_back(shot);
       return true;
     }
+    case Opt::kVideo:
+      if (!VideoFormatOf(v)) return bad(("a file name ending in " + VideoExtensionsText()).c_str());
+      options.video_path = v;
+      return true;
+    case Opt::kVideoFps:
+      if (!ParseNumber(v, 240, n) || n == 0) return bad("1 to 240");
+      options.video_fps = unsigned(n);
+      return true;
+    case Opt::kVideoSize:
+      return ParseVideoSize(v, options) || bad("WIDTHxHEIGHT, even numbers from 16 to 7680");
+    case Opt::kVideoLossless: options.video_lossless = true; return true;
     case Opt::kCpu:
       return ParseCpu(v, m.cpu) || bad("8086, 8088, 286, 386 or 486");
     case Opt::kEms:
@@ -236,8 +273,9 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
 
 uint16_t LoopsOf(const Options& options) {
   if (options.has_loops) return options.loops;
-  const bool sound_file = !options.wav_path.empty() || !options.flac_path.empty();
-  return options.headless && sound_file ? 1 : 0;
+  const bool recording =
+      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty();
+  return options.headless && recording ? 1 : 0;
 }
 
 namespace {
@@ -302,7 +340,8 @@ std::string HelpText() {
       "\nAt the end the final text screen is written to standard output.\n"
       "Exit codes:\n"
       "  0    a normal end, also after the program's own refusals and error reports\n"
-      "  2    a bad command line, or an output file that cannot be created\n"
+      "  2    a bad command line, an output file that cannot be created, or a\n"
+      "       video that cannot be written\n"
       "  124  the program stopped touching the PC (the watchdog)\n"
       "  255  the user break: Ctrl-C, a closed window, or --time-limit without\n"
       "       --quiet-end (\"Execution aborted.\")\n";

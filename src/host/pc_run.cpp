@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/audio_tee.h"
 #include "host/screen_files.h"
 #include "host/wav_writer.h"
 #include "host/watchdog.h"
@@ -12,6 +13,12 @@
 #include "player/loop_limit.h"
 #if QVMOD_HAVE_SNDFILE
 #include "host/sound_file_writer.h"
+#endif
+
+#if QVMOD_HAVE_VIDEO
+#include <unistd.h>
+
+#include "host/video_recorder.h"
 #endif
 
 namespace host {
@@ -87,6 +94,30 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     return std::nullopt;
   }
 #endif
+#if QVMOD_HAVE_VIDEO
+  Font font;
+  std::unique_ptr<VideoRecorder> video;
+  std::unique_ptr<AudioTee> tee;
+  if (!options.video_path.empty()) {
+    std::string error;
+    if (!LoadFont(options.font_path, font, error)) {
+      Note(notes, "--font: " + error);
+      return std::nullopt;
+    }
+    video = VideoRecorder::Open(options, font, options.headless && isatty(STDERR_FILENO), error);
+    if (!video) {
+      Note(notes, "--video: " + error);
+      return std::nullopt;
+    }
+    tee = std::make_unique<AudioTee>(outputs.audio, video.get());
+    outputs.audio = tee.get();
+  }
+#else
+  if (!options.video_path.empty()) {
+    Note(notes, "--video: this build has no video recording");
+    return std::nullopt;
+  }
+#endif
 
   pc::MachineSettings settings = options.machine;
   settings.program_dir = context.program_dir;
@@ -118,6 +149,9 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     else card->SetSink(outputs.audio);
   }
   ScheduleRefresh(outputs, alive);
+#if QVMOD_HAVE_VIDEO
+  if (video) video->Start();
+#endif
 
   int code;
   {
@@ -136,6 +170,12 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
 #if QVMOD_HAVE_SNDFILE
   if (sound_file && !sound_file->Ok()) {
     Note(notes, "cannot write '" + (resampled_wav ? options.wav_path : options.flac_path) + "'");
+  }
+#endif
+#if QVMOD_HAVE_VIDEO
+  if (video && !video->Ok()) {
+    Note(notes, "--video: " + video->Error());
+    code = kBadCommandLine;
   }
 #endif
 

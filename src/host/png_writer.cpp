@@ -6,14 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/terminal_frame.h"
+
 namespace host {
-
-namespace {
-
-// 0 stays 0 and 63 becomes 255.
-png_byte Scale6To8(uint8_t v) { return png_byte((v & 0x3F) << 2 | (v & 0x3F) >> 4); }
-
-}  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const uint8_t* pixels,
               const std::array<pc::DacEntry, 256>& dac, std::string& error) {
@@ -35,7 +30,9 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* pix
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
-    palette[i] = {Scale6To8(dac[i].r), Scale6To8(dac[i].g), Scale6To8(dac[i].b)};
+    // The colours the terminal and the window show.
+    Rgb rgb = ToRgb(dac[size_t(i)]);
+    palette[i] = {png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
   }
   png_set_PLTE(png, info, palette, 256);
   png_write_info(png, info);

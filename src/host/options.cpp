@@ -98,7 +98,7 @@ constexpr OptionInfo kOptions[] = {
   {"--loops", Opt::kLoops, "N",
      "a song that loops (by its restart position or a jump back) ends after N passes "
      "through to its loop point, as a song without a restart does; 0: loop for ever "
-     "(default 1 for a headless run with --wav or --flac, else 0)"},
+     "(default 1 for a headless run with --wav, --flac or --video, else 0)"},
   {"--wav", Opt::kWav, "FILE",
      "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "
      "rate (or at --rate)"},

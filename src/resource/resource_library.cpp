@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "input/keyboard.h"
 #include "platform/heap.h"
 #include "util/errors.h"
 
@@ -10,6 +9,7 @@ namespace {
 
 constexpr uint16_t VGAUnit = 253;
 constexpr uint16_t NoEntriesError = 29;
+constexpr int32_t HeaderSize = int32_t(sizeof(LibraryHeader));
 
 }  // namespace
 
@@ -21,8 +21,11 @@ void OpenLibrary(LibraryFile& Lib, std::string_view Name) {
 
 bool LibReadDirectory(LibraryFile& Lib) {
   Lib.Directory = pc::kNull;
-  if (Lib.Header.EntryCount <= 0 || Lib.Header.DirOffset >= Lib.File.FileSize) return false;
+  if (Lib.Header.EntryCount <= 0 || Lib.Header.DirOffset < HeaderSize ||
+      Lib.Header.DirOffset >= Lib.File.FileSize)
+    return false;
   BufSeek(Lib.File, Lib.Header.DirOffset);
+  // Read to the end even after Alt-X: the views' loading that follows needs every entry.
   do {
     LibraryEntry entry;
     BufRead(Lib.File, &entry, sizeof(LibraryEntry));
@@ -36,7 +39,7 @@ bool LibReadDirectory(LibraryFile& Lib) {
       while (!pc::At<LibraryNode>(last).Next.IsNull()) last = pc::At<LibraryNode>(last).Next;
       pc::At<LibraryNode>(last).Next = node;
     }
-  } while (!BufAtEnd(Lib.File) && QuitFlag == 0);
+  } while (!BufAtEnd(Lib.File));
   return true;
 }
 

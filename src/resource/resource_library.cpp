@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "input/keyboard.h"
 #include "platform/heap.h"
 #include "util/errors.h"
 
@@ -25,7 +26,6 @@ bool LibReadDirectory(LibraryFile& Lib) {
       Lib.Header.DirOffset >= Lib.File.FileSize)
     return false;
   BufSeek(Lib.File, Lib.Header.DirOffset);
-  // Read to the end even after Alt-X: the views' loading that follows needs every entry.
   do {
     LibraryEntry entry;
     BufRead(Lib.File, &entry, sizeof(LibraryEntry));
@@ -39,7 +39,7 @@ bool LibReadDirectory(LibraryFile& Lib) {
       while (!pc::At<LibraryNode>(last).Next.IsNull()) last = pc::At<LibraryNode>(last).Next;
       pc::At<LibraryNode>(last).Next = node;
     }
-  } while (!BufAtEnd(Lib.File));
+  } while (!BufAtEnd(Lib.File) && QuitFlag == 0);
   return true;
 }
 

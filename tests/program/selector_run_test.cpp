@@ -157,6 +157,22 @@ TEST(SelectorRun, AChosenSongPlaysAndEscReturnsToTheSelectorWhereItWas) {
   EXPECT_NE(before.Row(24).find("Free GUS Memory = "), std::string::npos);
 }
 
+TEST(SelectorRun, TheNextSongShowsTheHeadersOfItsChannelsWhicheverViewTheLastWasLeftIn) {
+  const fs::path dir = qvrun::FreshFolder("selector-headers");
+  testmod::WriteFile(dir / "EIGHT.MOD", MarkedSong(8, {0}).Bytes());
+  // Channels 5 to 8 shown, the view chosen, Esc, and the same song again.
+  const std::string keys = "1:Down 1.2:Down 1.4:Enter " + Taps("Right", 4, 2) + "4:Esc 5:Down 5.2:Down 5.4:Enter";
+  for (const auto& [view, enters] : {std::pair{"text", ""}, {"oscilloscope", "3:Enter"},
+                                     {"spectrum", "3:Enter 3.3:Enter"}}) {
+    SCOPED_TRACE(view);
+    Ran r = RunIn(dir, keys + " " + enters, 7);
+    ASSERT_TRUE(r.shot.Valid());
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(r.shot.Text(3, 11 + 18 * k, 9), "Channel " + std::to_string(5 + k));
+    }
+  }
+}
+
 TEST(SelectorRun, EscAndAltXLeaveAsTheModeSays) {
   const fs::path dir = qvrun::FreshFolder("selector-leave");
   testmod::WriteFile(dir / "SONG.MOD", MarkedSong(4, {0}).Bytes());

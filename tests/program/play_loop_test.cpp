@@ -194,6 +194,27 @@ TEST_F(PlayLoop, DigitsSwitchTheSongsChannelsOnly) {
   EXPECT_EQ(on, (std::vector<uint8_t>{1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
 }
 
+TEST_F(PlayLoop, ShiftWithAGreyKeyDoesItsActionAndSwitchesNoChannel) {
+  Song(SlowSong(1));
+  uint16_t before = 99, after = 99;
+  At(0.9, [&] { before = Row.Peek(); });
+  At(1, [] {
+    for (uint8_t b : {0x2A, 0xE0, 0x50}) pc::TheKeyboardController().Feed(b);
+  });
+  At(1.04, [] {
+    for (uint8_t b : {0xE0, 0xD0, 0xAA}) pc::TheKeyboardController().Feed(b);
+  });
+  std::vector<uint8_t> on;
+  At(1.5, [&] {
+    after = Row.Peek();
+    for (int c = 0; c < 4; ++c) on.push_back(ChannelState[c].On.Peek());
+  });
+  Tap(2, kEsc);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(after, before + 1);
+  EXPECT_EQ(on, (std::vector<uint8_t>{1, 1, 1, 1}));
+}
+
 TEST_F(PlayLoop, VolumeKeysStayWithin1And100AndEverySongStartsAt100) {
   Song(SlowSong(1), "A.MOD");
   Song(SlowSong(1), "B.MOD");

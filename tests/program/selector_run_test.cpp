@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 struct Entry {
   std::string name;
-  int size;  // -1 for a directory
+  int64_t size;  // -1 for a directory
 };
 
 // The list line of one entry, columns 3 to 24.
@@ -26,7 +26,7 @@ std::string ListLine(const Entry& e) {
   if (e.size < 0) {
     std::snprintf(buf, sizeof buf, "%-12s DIRECTORY", e.name.c_str());
   } else {
-    std::snprintf(buf, sizeof buf, "%-12s%10d", e.name.c_str(), e.size);
+    std::snprintf(buf, sizeof buf, "%-12s%10lld", e.name.c_str(), static_cast<long long>(e.size));
   }
   return buf;
 }
@@ -108,6 +108,21 @@ TEST(SelectorRun, ScrollingAndPagingTheList) {
     EXPECT_EQ(r.result.exit_code, 255);
     ExpectList(r.shot, entries, c.top, c.cursor);
   }
+}
+
+TEST(SelectorRun, SizesOf2GiBAndMoreShowAsDosGivesThem) {
+  const fs::path dir = qvrun::FreshFolder("selector-sizes");
+  const std::vector<std::pair<std::string, uintmax_t>> files = {
+      {"A.MOD", 2147483647}, {"B.MOD", 2147483648}, {"C.MOD", 3000000000}, {"D.MOD", 5368709120}};
+  for (const auto& [name, size] : files) {
+    std::ofstream(dir / name).close();
+    fs::resize_file(dir / name, size);  // sparse: nothing is written
+  }
+  Ran r = RunIn(dir, "", 1);
+  // Above 4 GiB, DOS's largest size.
+  ExpectList(r.shot, {{".", -1}, {"..", -1}, {"A.MOD", 2147483647}, {"B.MOD", 2147483648},
+                      {"C.MOD", 3000000000}, {"D.MOD", 4294967295}}, 1, 1);
+  fs::remove_all(dir);
 }
 
 TEST(SelectorRun, EnterOnDotDotListsTheParentWithTheBarOnItsFirstEntry) {

@@ -1,6 +1,7 @@
 // Start-up and a whole song in headless runs of qvmod as the user starts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,20 @@ TEST(StartupRun, TheDemoPlaysOnceInTheTextViewAndEndsByItself) {
   EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << "every position once, in order";
   EXPECT_TRUE(r.screen_rows.empty()) << "the screen is cleared at the end";
   EXPECT_EQ(r.stderr_text, "");
+}
+
+TEST(StartupRun, AStartUpErrorsReportShowsTheMemoryFreeWhenItHappened) {
+  // 64 KB of heap: the virtual screen's 64000 bytes fit, the card module's start-up
+  // does not; the report must not count the screen its exit procedure gives back later.
+  qvrun::Run run;
+  run.words = {"--heap=64", "demo.mod"};
+  host::RunResult r = run.Go();
+  EXPECT_EQ(r.exit_code, 0);
+  const auto has = [&](const std::string& line) {
+    return std::find(r.screen_rows.begin(), r.screen_rows.end(), line) != r.screen_rows.end();
+  };
+  EXPECT_TRUE(has("Heap overflow error in UNKNOWN."));
+  EXPECT_TRUE(has("Conventional memory free: " + std::to_string(64 * 1024 - 64000)));
 }
 
 TEST(StartupRun, AltXAtAnyMomentOfStartUpEndsQuietly) {

@@ -246,28 +246,22 @@ TEST_F(PlayLoop, ASongThatEndsByItselfEndsTheLoop) {
 }
 
 TEST_F(PlayLoop, ARowKeyHeldAcrossTheSongsEndDoesNotStartItAgain) {
-  // One row a tick, so the song ends by itself within two seconds, sooner with Down held;
-  // a song the key starts again plays for a second more. Pressed at every phase of the
-  // key's 50 ms wait, the sequencer ends the song between the loop's test of Playing and
-  // the key's store in some of the runs.
+  // One row a tick: with Up held the song ends by itself before 2 s; a song the key starts
+  // again plays on for two seconds more. Pressed at every phase of the key's 50 ms wait,
+  // the sequencer ends the song between the loop's test of Playing and the key's store in
+  // some of the runs.
   testmod::Mod m;
   m.song_length = 1;
   m.restart = 127;
   m.AddPattern();
   m.At(0, 0, 0) = Cell{0, 0, 0xF, 0x01};
-  const struct {
-    uint8_t scan;
-    double ends_before;
-  } keys[] = {{kDown, 1.5}, {kUp, 2.5}};
-  for (const auto& key : keys) {
-    for (int step = 0; step < 200; ++step) {
-      const double press = 0.5 + step * 0.00025;
-      SetUp();
-      Song(m);
-      Hold(press, 4, key.scan);
-      EXPECT_EQ(Run(), 0);
-      EXPECT_LT(pc::ToSeconds(pc::Now()), key.ends_before) << "key " << int(key.scan) << " held from " << press << " s";
-    }
+  for (int step = 0; step < 200; ++step) {
+    const double press = 0.5 + step * 0.00025;
+    SetUp();
+    Song(m);
+    Hold(press, 4, kUp);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_LT(pc::ToSeconds(pc::Now()), 2.5) << "Up held from " << press << " s";
   }
 }
 

@@ -25,6 +25,8 @@ constexpr KeyName kNamedKeys[] = {
     {"End", pc_keys::kEnd},         {"Ins", pc_keys::kIns},       {"Del", pc_keys::kDel},
     {"KpPlus", pc_keys::kKpPlus},   {"KpMinus", pc_keys::kKpMinus}, {"Space", pc_keys::kSpace},
     {"Tab", pc_keys::kTab},         {"Backspace", pc_keys::kBackspace},
+    {"LShift", pc_keys::kLeftShift}, {"RShift", pc_keys::kRightShift}, {"Ctrl", pc_keys::kLeftCtrl},
+    {"Alt", pc_keys::kLeftAlt},     {"RCtrl", pc_keys::kRightCtrl}, {"RAlt", pc_keys::kRightAlt},
 };
 
 // Keys that chord with another: the left ones of each.

@@ -88,7 +88,8 @@ constexpr OptionInfo kOptions[] = {
      "seconds from program start, then a key; a bare key is pressed and released 40 ms "
      "later, +KEY is a press only, -KEY a release only; chords with Shift+, Ctrl+, Alt+. "
      "Keys: Esc Enter Up Down Left Right PgUp PgDn Home End Ins Del KpPlus KpMinus Space "
-     "Tab Backspace F1..F12 0..9 A..Z"},
+     "Tab Backspace F1..F12 0..9 A..Z, and the modifiers alone: LShift RShift Ctrl Alt "
+     "RCtrl RAlt (\"1:+Alt 1.5:X 2:-Alt\" holds Alt while X is pressed)"},
     {"--time-limit", Opt::kTimeLimit, "S",
      "end the run with the user break after S seconds of virtual time (a headless run "
      "without it ends so after one hour)"},
@@ -111,7 +112,10 @@ constexpr OptionInfo kOptions[] = {
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},
-    {"--png", Opt::kPng, "FILE", "write the final VGA screen to FILE as a PNG (mode 13h only)"},
+    {"--png", Opt::kPng, "FILE",
+     "at the end write the last VGA screen shown to FILE as a PNG: the screen if it is in "
+     "mode 13h, else the last mode 13h frame before the program went back to text (no file "
+     "if there was none); for a view at a given moment use --shot"},
     {"--shot", Opt::kShot, "S:FILE",
      "at S seconds of virtual time write the screen to FILE: a PNG in mode 13h, a dump "
      "(as --dump) in text mode; may be given more than once"},

@@ -184,7 +184,7 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
   std::string error;
   if (!options.dump_path.empty() && !WriteDump(options.dump_path, error)) Note(notes, "--dump: " + error);
-  if (!options.png_path.empty() && !WriteScreenPng(options.png_path, error)) Note(notes, "--png: " + error);
+  if (!options.png_path.empty() && !WriteLastGraphicsPng(options.png_path, error)) Note(notes, "--png: " + error);
   return code;
 }
 

@@ -34,6 +34,17 @@ bool WriteScreenPng(const std::string& path, std::string& error) {
   return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, vga.Pixels(), vga.Dac(), error);
 }
 
+bool WriteLastGraphicsPng(const std::string& path, std::string& error) {
+  const pc::Vga& vga = pc::TheVga();
+  if (vga.Mode() == kMode13h) return WriteScreenPng(path, error);
+  if (!vga.LastFrame()) {
+    error = path + ": no mode 13h screen was shown, no PNG written";
+    return false;
+  }
+  const pc::Vga::Frame& frame = *vga.LastFrame();
+  return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, frame.pixels.data(), frame.dac, error);
+}
+
 bool WriteShot(const std::string& path, std::string& error) {
   return pc::TheVga().Mode() == kMode13h ? WriteScreenPng(path, error) : WriteDump(path, error);
 }

@@ -8,6 +8,8 @@ namespace host {
 // Each returns false with a one-line reason in error.
 bool WriteDump(const std::string& path, std::string& error);
 bool WriteScreenPng(const std::string& path, std::string& error);  // mode 13h only
+// Mode 13h now, or else the last mode-13h frame shown; none shown: no file.
+bool WriteLastGraphicsPng(const std::string& path, std::string& error);
 // A PNG in mode 13h, a dump otherwise.
 bool WriteShot(const std::string& path, std::string& error);
 

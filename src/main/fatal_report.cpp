@@ -32,8 +32,9 @@ std::string UnitName(uint16_t Code) {
 
 void AddressLine(pc::FarPtr At) { ConWriteLn("Address =" + HexWord(At.seg) + ":" + HexWord(At.off), 0x0F); }
 
-// Everything MainExitProc does after unchaining itself.
-void RestoreAndReport() {
+// Everything MainExitProc does after unchaining itself; FreeBytes is the conventional memory
+// free at the end of the program.
+void RestoreAndReport(uint32_t FreeBytes) {
   pc::Regs r;
   r.ah = 0x01;
   r.ch = 0x0D;
@@ -76,7 +77,7 @@ void RestoreAndReport() {
   ConWriteLn("Error #" + NumToStr(ErrorNum), 0x0F);
   ConWriteLn(ErrorMsg.View(), 0x0F);
   ConWriteLn(" ", 0x0F);
-  ConWriteLn("Conventional memory free: " + NumToStr(int32_t(pc::MemAvail())), 0x0F);
+  ConWriteLn("Conventional memory free: " + NumToStr(int32_t(FreeBytes)), 0x0F);
   ConWriteLn("Expanded memory free: " + NumToStr(EMMAvail()), 0x0F);
   if (!pc::ErrorAddr.IsNull())
     AddressLine(pc::ErrorAddr);
@@ -89,7 +90,8 @@ void RestoreAndReport() {
 
 void StartupGuardExitProc() {
   pc::ExitProc = GuardSavedExitProc;
-  if (!MainExitProcInstalled) RestoreAndReport();
+  // The other modules' exit procedures ran first and freed their memory.
+  if (!MainExitProcInstalled) RestoreAndReport(pc::MemAvailAtHalt);
 }
 
 }  // namespace
@@ -108,5 +110,5 @@ void InstallMainExitProc() {
 
 void MainExitProc() {
   pc::ExitProc = SavedExitProc;
-  RestoreAndReport();
+  RestoreAndReport(pc::MemAvail());
 }

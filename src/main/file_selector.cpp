@@ -1,6 +1,7 @@
 #include "main/file_selector.h"
 
 #include <algorithm>
+#include <string>
 
 #include "input/keyboard.h"
 #include "input/timer_services.h"
@@ -102,7 +103,9 @@ void DrawFileList(int16_t X, int16_t Y) {
     if (E.Attr & DirectoryAttr) {
       con::Write(" DIRECTORY");
     } else {
-      con::Write(int32_t(E.Size), 10);
+      // DOS's sizes are unsigned: as signed numbers, sizes of 2 GiB and more would show negative.
+      const std::string Digits = std::to_string(E.Size);
+      con::Write(std::string(10 - Digits.size(), ' ') + Digits);
     }
   }
   con::TextAttr = 0x07;

@@ -44,6 +44,7 @@ void RestartPosition() {
   if (LoopLimit != 0) ForgetEntered = 1;
 }
 
+// The row keys put Playing back as they found it: a song that ended just before stays ended.
 void HeldKeys() {
   if (KeyDown[ScanPageDown] != 0) {
     if (OrderPos < LastPosition()) OrderPos = uint16_t(OrderPos + 1);
@@ -54,16 +55,16 @@ void HeldKeys() {
     RestartPosition();
     BiosDelay(PositionWait);
   } else if (KeyDown[ScanUp] != 0) {
-    Playing = 0;
+    const uint8_t WasPlaying = Playing.Exchange(0);
     if (Row > 0) Row = uint16_t(Row - 1);
     if (LoopLimit != 0) ForgetEntered = 1;
-    Playing = 1;
+    Playing = WasPlaying;
     BiosDelay(RowWait);
   } else if (KeyDown[ScanDown] != 0) {
-    Playing = 0;
+    const uint8_t WasPlaying = Playing.Exchange(0);
     if (Row < LastRowByKey) Row = uint16_t(Row + 1);
     if (LoopLimit != 0) ForgetEntered = 1;
-    Playing = 1;
+    Playing = WasPlaying;
     BiosDelay(RowWait);
   } else if (KeyDown[ScanLeft] != 0) {
     if (FirstShownChannel > 0) --FirstShownChannel;
@@ -145,8 +146,9 @@ void PlayModule(const pc::PString<255>& FileName) {
   StartPlaying();
   // A song with fewer channels than the last one starts with its last four shown.
   if (FirstShownChannel > LastFirstChannel()) FirstShownChannel = LastFirstChannel();
-  DrawTextScreen();
+  // Before the text screen is drawn: its channel headers are left out while the scope view is on.
   ViewMode = 0;
+  DrawTextScreen();
   bool Leave = false;
   do {
     DrawView();

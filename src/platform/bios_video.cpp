@@ -82,6 +82,7 @@ void SetModeFields(uint8_t mode) {
 void SetVideoMode(uint8_t al) {
   uint8_t mode = al & 0x7F;
   if (mode != kTextMode && mode != kGraphicsMode) return;
+  if (!TextMode()) TheVga().KeepFrame();
   SetModeFields(mode);
   bool keep_memory = al & 0x80;
   if (!keep_memory && mode == kTextMode) {

@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include "platform/cpu.h"
+#include "platform/heap.h"
 
 namespace pc {
 
@@ -9,8 +10,12 @@ void SetInExitChain(bool on);  // clock.cpp: no user break while the chain runs
 ExitProcedure ExitProc = nullptr;
 uint16_t ExitCode = 0;
 FarPtr ErrorAddr{};
+uint32_t MemAvailAtHalt = 0;
 
-void Halt(uint16_t code) { throw HaltSignal{code}; }
+void Halt(uint16_t code) {
+  MemAvailAtHalt = MemAvail();
+  throw HaltSignal{code};
+}
 
 void RunError(uint16_t code, FarPtr at) {
   ErrorAddr = at;
@@ -25,6 +30,7 @@ int RunProgram(void (*body)()) {
   ExitProc = nullptr;
   ExitCode = 0;
   ErrorAddr = kNull;
+  MemAvailAtHalt = 0;
   try {
     body();
   } catch (const HaltSignal& h) {

@@ -20,6 +20,9 @@ extern FarPtr ErrorAddr;
 
 // Ends the program with code: the exit chain runs, last chained first.
 [[noreturn]] void Halt(uint16_t code);
+// The conventional heap's free bytes at the last Halt, before any exit procedure has
+// given memory back.
+extern uint32_t MemAvailAtHalt;
 // A run-time error: the error address is the failing call site.
 [[noreturn]] void RunError(uint16_t code, std::source_location at = std::source_location::current());
 [[noreturn]] void RunError(uint16_t code, FarPtr at);

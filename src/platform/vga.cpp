@@ -101,6 +101,11 @@ const uint8_t* Vga::TextCells() const { return Ptr(FarPtr{0, kTextSeg}); }
 
 const uint8_t* Vga::Pixels() const { return Ptr(FarPtr{0, kVgaGraphicsSeg}); }
 
+void Vga::KeepFrame() {
+  const uint8_t* pixels = Pixels();
+  last_frame_ = Frame{{pixels, pixels + kGraphicsWidth * kGraphicsHeight}, dac_};
+}
+
 int Vga::CursorCol() const { return bda::CursorCol(bda::Byte(bda::kActivePage)); }
 
 int Vga::CursorRow() const { return bda::CursorRow(bda::Byte(bda::kActivePage)); }

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -50,6 +52,14 @@ class Vga : public PortDevice {
   int CursorRow() const;
   bool CursorShown() const;
 
+  // Mode 13h as it was shown when the BIOS last set a mode while in it.
+  struct Frame {
+    std::vector<uint8_t> pixels;  // 320 x 200 palette indexes
+    std::array<DacEntry, 256> dac;
+  };
+  void KeepFrame();
+  const std::optional<Frame>& LastFrame() const { return last_frame_; }
+
  private:
   uint8_t InputStatus() const;
   std::array<DacEntry, 256> dac_{};
@@ -57,6 +67,7 @@ class Vga : public PortDevice {
   uint8_t read_index_ = 0, read_step_ = 0;
   uint8_t latch_[3] = {};
   bool reading_ = false;
+  std::optional<Frame> last_frame_;
 };
 
 Vga& TheVga();

@@ -43,6 +43,14 @@ class Volatile {
     value_ = v;
     return *this;
   }
+  // One instruction, as an exchange with memory is: an interrupt comes before it or after
+  // it, never between its load and its store. It costs what a store costs.
+  [[gnu::always_inline]] T Exchange(T v) {
+    VolatileStore();
+    const T old = value_;
+    value_ = v;
+    return old;
+  }
   Volatile& operator=(const Volatile& other) { return *this = T(other); }
   Volatile& operator+=(T v) { return *this = T(*this + v); }
   Volatile& operator-=(T v) { return *this = T(*this - v); }

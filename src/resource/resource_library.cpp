@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t VGAUnit = 253;
 constexpr uint16_t NoEntriesError = 29;
+constexpr int32_t HeaderSize = int32_t(sizeof(LibraryHeader));
 
 }  // namespace
 
@@ -21,7 +22,9 @@ void OpenLibrary(LibraryFile& Lib, std::string_view Name) {
 
 bool LibReadDirectory(LibraryFile& Lib) {
   Lib.Directory = pc::kNull;
-  if (Lib.Header.EntryCount <= 0 || Lib.Header.DirOffset >= Lib.File.FileSize) return false;
+  if (Lib.Header.EntryCount <= 0 || Lib.Header.DirOffset < HeaderSize ||
+      Lib.Header.DirOffset >= Lib.File.FileSize)
+    return false;
   BufSeek(Lib.File, Lib.Header.DirOffset);
   do {
     LibraryEntry entry;

@@ -38,6 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"9:Alt+X", {{S(9), 0x38}, {S(9), 0x2D}, {S(9.04), 0xAD}, {S(9.04), 0xB8}}},
         ScriptCase{"1:+Shift+A", {{S(1), 0x2A}, {S(1), 0x1E}}},
         ScriptCase{"1:-Ctrl+Del", {{S(1), 0xE0}, {S(1), 0xD3}, {S(1), 0x9D}}},
+        // Modifiers alone: Alt held while X is tapped later; the right ones are grey.
+        ScriptCase{"1:+Alt 1.5:X 2:-Alt",
+                   {{S(1), 0x38}, {S(1.5), 0x2D}, {S(1.54), 0xAD}, {S(2), 0xB8}}},
+        ScriptCase{"1:+LShift 2:+RShift 3:-Ctrl",
+                   {{S(1), 0x2A}, {S(2), 0x36}, {S(3), 0x9D}}},
+        ScriptCase{"1:+RCtrl 2:-RAlt", {{S(1), 0xE0}, {S(1), 0x1D}, {S(2), 0xE0}, {S(2), 0xB8}}},
         ScriptCase{"1:F12 2:0 3:Esc", {{S(1), 0x58}, {S(1.04), 0xD8}, {S(2), 0x0B}, {S(2.04), 0x8B},
                                        {S(3), 0x01}, {S(3.04), 0x81}}},
         // Written out of order, the events still come in time order; blanks of any width.
@@ -58,7 +64,7 @@ TEST_P(KeyScriptRefuses, WithOneLineNamingTheWord) {
 INSTANTIATE_TEST_SUITE_P(Malformed, KeyScriptRefuses,
                          ::testing::Values("Enter", "x:Enter", "-1:Enter", "1e3:Enter", "1..2:A",
                                            ".:A", "1:", "1:+", "1:-", "1:Foo", "1:enter", "1:Alt+",
-                                           "1:X+Alt", "1:Alt++X", "1:Alt", "1:a", "1:F0", "1:F13", "1:F1x"));
+                                           "1:X+Alt", "1:Alt++X", "1:Shift", "1:a", "1:F0", "1:F13", "1:F1x"));
 
 }  // namespace
 }  // namespace host

@@ -10,8 +10,10 @@
 #include "host/png_writer.h"
 #include "host/screen_files.h"
 #include "host/text_screen.h"
+#include "platform/cpu.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 #include "support/test_files.h"
 
@@ -182,6 +184,35 @@ TEST_F(Screen, ShotIsAPngInMode13hAndADumpInText) {
   EXPECT_EQ(png.height, 200);
   ASSERT_EQ(png.pixels.size(), 64000u);
   EXPECT_EQ(png.pixels.back(), 42);
+}
+
+TEST_F(Screen, LastGraphicsPngKeepsTheFrameShownBeforeTheModeWentBackToText) {
+  std::string error;
+  const std::string path = (TestDir() / "last.png").string();
+  std::filesystem::remove(path);
+  const auto bios_mode = [](uint8_t mode) {
+    pc::Regs r;
+    r.ax = mode;
+    pc::Intr(0x10, r);
+  };
+  EXPECT_FALSE(WriteLastGraphicsPng(path, error)) << "no mode 13h yet";
+  EXPECT_NE(error.find("mode 13h"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  bios_mode(0x13);
+  pc::PokeB(pc::FarPtr{320 * 199 + 319, pc::kVgaGraphicsSeg}, 42);
+  pc::OutB(0x3C8, 42);
+  for (uint8_t c : {63, 0, 0}) pc::OutB(0x3C9, c);
+  bios_mode(0x03);
+  Write(0, 0, "back in text", 0x07);
+  ASSERT_TRUE(WriteLastGraphicsPng(path, error)) << error;
+  Png png = ReadPng(path);
+  ASSERT_EQ(png.pixels.size(), 64000u);
+  EXPECT_EQ(png.pixels.back(), 42);
+  ASSERT_EQ(png.palette.size(), 256u);
+  EXPECT_EQ(png.palette[42].red, 255);
+  EXPECT_EQ(png.palette[42].green, 0);
+  EXPECT_FALSE(WriteScreenPng(path, error)) << "the screen itself is text";
 }
 
 }  // namespace

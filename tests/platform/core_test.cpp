@@ -127,6 +127,17 @@ TEST_F(Core, ADueInterruptIsTakenBeforeTheLoadThatFindsIt) {
   EXPECT_EQ(g_flag.Peek(), 42);
 }
 
+TEST_F(Core, AnExchangeTakesADueInterruptBeforeItAndCostsAStore) {
+  g_flag.Set(7);
+  SetVector(0x09, CodeAddress(SetFlag));
+  ThePic().Out8(0x21, 0xB8);
+  ScheduleAt(Now() + 1, [] { TheKeyboardController().Feed(0x1E); });
+  const Time start = Now();
+  EXPECT_EQ(g_flag.Exchange(0), 42);  // what the handler stored, never the 7 before it
+  EXPECT_EQ(g_flag.Peek(), 0);
+  EXPECT_EQ(Now() - start, cost::kVolatileAccess);
+}
+
 TEST_F(Core, APollLoopGoesStraightToTheEventThatEndsIt) {
   g_flag.Set(0);
   SetVector(0x09, CodeAddress(SetFlag));

@@ -194,6 +194,27 @@ TEST_F(PlayLoop, DigitsSwitchTheSongsChannelsOnly) {
   EXPECT_EQ(on, (std::vector<uint8_t>{1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
 }
 
+TEST_F(PlayLoop, ShiftWithAGreyKeyDoesItsActionAndSwitchesNoChannel) {
+  Song(SlowSong(1));
+  uint16_t before = 99, after = 99;
+  At(0.9, [&] { before = Row.Peek(); });
+  At(1, [] {
+    for (uint8_t b : {0x2A, 0xE0, 0x50}) pc::TheKeyboardController().Feed(b);
+  });
+  At(1.04, [] {
+    for (uint8_t b : {0xE0, 0xD0, 0xAA}) pc::TheKeyboardController().Feed(b);
+  });
+  std::vector<uint8_t> on;
+  At(1.5, [&] {
+    after = Row.Peek();
+    for (int c = 0; c < 4; ++c) on.push_back(ChannelState[c].On.Peek());
+  });
+  Tap(2, kEsc);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(after, before + 1);
+  EXPECT_EQ(on, (std::vector<uint8_t>{1, 1, 1, 1}));
+}
+
 TEST_F(PlayLoop, VolumeKeysStayWithin1And100AndEverySongStartsAt100) {
   Song(SlowSong(1), "A.MOD");
   Song(SlowSong(1), "B.MOD");
@@ -222,6 +243,26 @@ TEST_F(PlayLoop, ASongThatEndsByItselfEndsTheLoop) {
   EXPECT_EQ(Run(), 0);
   EXPECT_LT(pc::ToSeconds(pc::Now()), 1.0);
   EXPECT_TRUE(CurrentMod.IsNull());
+}
+
+TEST_F(PlayLoop, ARowKeyHeldAcrossTheSongsEndDoesNotStartItAgain) {
+  // One row a tick: with Up held the song ends by itself before 2 s; a song the key starts
+  // again plays on for two seconds more. Pressed at every phase of the key's 50 ms wait,
+  // the sequencer ends the song between the loop's test of Playing and the key's store in
+  // some of the runs.
+  testmod::Mod m;
+  m.song_length = 1;
+  m.restart = 127;
+  m.AddPattern();
+  m.At(0, 0, 0) = Cell{0, 0, 0xF, 0x01};
+  for (int step = 0; step < 200; ++step) {
+    const double press = 0.5 + step * 0.00025;
+    SetUp();
+    Song(m);
+    Hold(press, 4, kUp);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_LT(pc::ToSeconds(pc::Now()), 2.5) << "Up held from " << press << " s";
+  }
 }
 
 TEST_F(PlayLoop, WithQuitFlagSetNothingIsLoaded) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 struct Entry {
   std::string name;
-  int size;  // -1 for a directory
+  int64_t size;  // -1 for a directory
 };
 
 // The list line of one entry, columns 3 to 24.
@@ -26,7 +26,7 @@ std::string ListLine(const Entry& e) {
   if (e.size < 0) {
     std::snprintf(buf, sizeof buf, "%-12s DIRECTORY", e.name.c_str());
   } else {
-    std::snprintf(buf, sizeof buf, "%-12s%10d", e.name.c_str(), e.size);
+    std::snprintf(buf, sizeof buf, "%-12s%10lld", e.name.c_str(), static_cast<long long>(e.size));
   }
   return buf;
 }
@@ -110,6 +110,21 @@ TEST(SelectorRun, ScrollingAndPagingTheList) {
   }
 }
 
+TEST(SelectorRun, SizesOf2GiBAndMoreShowAsDosGivesThem) {
+  const fs::path dir = qvrun::FreshFolder("selector-sizes");
+  const std::vector<std::pair<std::string, uintmax_t>> files = {
+      {"A.MOD", 2147483647}, {"B.MOD", 2147483648}, {"C.MOD", 3000000000}, {"D.MOD", 5368709120}};
+  for (const auto& [name, size] : files) {
+    std::ofstream(dir / name).close();
+    fs::resize_file(dir / name, size);  // sparse: nothing is written
+  }
+  Ran r = RunIn(dir, "", 1);
+  // Above 4 GiB, DOS's largest size.
+  ExpectList(r.shot, {{".", -1}, {"..", -1}, {"A.MOD", 2147483647}, {"B.MOD", 2147483648},
+                      {"C.MOD", 3000000000}, {"D.MOD", 4294967295}}, 1, 1);
+  fs::remove_all(dir);
+}
+
 TEST(SelectorRun, EnterOnDotDotListsTheParentWithTheBarOnItsFirstEntry) {
   const fs::path dir = qvrun::FreshFolder("selector-up");
   WriteBytes(dir / "SONGS" / "ONE.MOD", 5);
@@ -155,6 +170,22 @@ TEST(SelectorRun, AChosenSongPlaysAndEscReturnsToTheSelectorWhereItWas) {
   EXPECT_EQ(after.Row(23).substr(28), before.Row(23).substr(28));
   EXPECT_EQ(after.Row(24).substr(28), before.Row(24).substr(28));
   EXPECT_NE(before.Row(24).find("Free GUS Memory = "), std::string::npos);
+}
+
+TEST(SelectorRun, TheNextSongShowsTheHeadersOfItsChannelsWhicheverViewTheLastWasLeftIn) {
+  const fs::path dir = qvrun::FreshFolder("selector-headers");
+  testmod::WriteFile(dir / "EIGHT.MOD", MarkedSong(8, {0}).Bytes());
+  // Channels 5 to 8 shown, the view chosen, Esc, and the same song again.
+  const std::string keys = "1:Down 1.2:Down 1.4:Enter " + Taps("Right", 4, 2) + "4:Esc 5:Down 5.2:Down 5.4:Enter";
+  for (const auto& [view, enters] : {std::pair{"text", ""}, {"oscilloscope", "3:Enter"},
+                                     {"spectrum", "3:Enter 3.3:Enter"}}) {
+    SCOPED_TRACE(view);
+    Ran r = RunIn(dir, keys + " " + enters, 7);
+    ASSERT_TRUE(r.shot.Valid());
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(r.shot.Text(3, 11 + 18 * k, 9), "Channel " + std::to_string(5 + k));
+    }
+  }
 }
 
 TEST(SelectorRun, EscAndAltXLeaveAsTheModeSays) {

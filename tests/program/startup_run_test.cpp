@@ -1,9 +1,11 @@
 // Start-up and a whole song in headless runs of qvmod as the user starts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "input/keyboard.h"
 #include "platform/clock.h"
 #include "player/player_state.h"
 #include "program/marked_song.h"
@@ -87,6 +89,63 @@ TEST(StartupRun, TheDemoPlaysOnceInTheTextViewAndEndsByItself) {
   EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << "every position once, in order";
   EXPECT_TRUE(r.screen_rows.empty()) << "the screen is cleared at the end";
   EXPECT_EQ(r.stderr_text, "");
+}
+
+TEST(StartupRun, AStartUpErrorsReportShowsTheMemoryFreeWhenItHappened) {
+  // 64 KB of heap: the virtual screen's 64000 bytes fit, the card module's start-up
+  // does not; the report must not count the screen its exit procedure gives back later.
+  qvrun::Run run;
+  run.words = {"--heap=64", "demo.mod"};
+  host::RunResult r = run.Go();
+  EXPECT_EQ(r.exit_code, 0);
+  const auto has = [&](const std::string& line) {
+    return std::find(r.screen_rows.begin(), r.screen_rows.end(), line) != r.screen_rows.end();
+  };
+  EXPECT_TRUE(has("Heap overflow error in UNKNOWN."));
+  EXPECT_TRUE(has("Conventional memory free: " + std::to_string(64 * 1024 - 64000)));
+}
+
+TEST(StartupRun, AltXAtAnyMomentOfStartUpEndsQuietly) {
+  const fs::path dir = qvrun::FreshFolder("startup-alt-x");
+  testmod::WriteFile(dir / "SONG.MOD", MarkedSong(4, {0}).Bytes());
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    int row;                   // where the first screen after start-up shows
+    std::string first_screen;  // its text there
+  } cases[] = {
+      {"a song on the command line", {"SONG.MOD"}, 3, "Channel 1"},
+      {"the file selector", {}, 1, "The Quorvelant MOD Player"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Keys before the program's keyboard handler is in place go to the BIOS, which the
+    // program never asks: the sweep runs from then to the first screen after start-up.
+    double hooked = 0, shown = 0;
+    qvrun::Run probe;
+    probe.cwd = dir;
+    probe.words = c.words;
+    probe.words.insert(probe.words.begin(), "--time-limit=1");
+    probe.before = [&] {
+      qvrun::Every(0.001, 1, 0.001, [&] {
+        if (hooked == 0 && KeyPressedProc == BufKeyPressed) hooked = pc::ToSeconds(pc::Now());
+        if (shown == 0 && qvrun::TextScreenNow().Row(c.row).find(c.first_screen) != std::string::npos)
+          shown = pc::ToSeconds(pc::Now());
+      });
+    };
+    probe.Go();
+    ASSERT_GT(hooked, 0);
+    ASSERT_GT(shown, hooked + 0.005) << "the sweep must cover the library's loading";
+    for (int ms = int(hooked * 1000); ms <= int(shown * 1000); ++ms) {
+      qvrun::Run run;
+      run.cwd = dir;
+      run.words = {"--time-limit=2", "--keys", std::to_string(ms / 1000.0) + ":Alt+X"};
+      run.words.insert(run.words.end(), c.words.begin(), c.words.end());
+      host::RunResult r = run.Go();
+      EXPECT_EQ(r.exit_code, 0) << "Alt-X at " << ms << " ms";
+      EXPECT_TRUE(r.screen_rows.empty()) << "Alt-X at " << ms << " ms leaves: " << qvrun::FromCells(r.cells).Row(10);
+    }
+  }
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ TEST_F(ResourceLibrary, LibrariesWithoutADirectoryAreRefusedWithError29) {
   };
   for (Case c : {Case{"EntryCount 0", 0, {}}, Case{"EntryCount negative", -5, {}},
                  Case{"DirOffset at the file size", 1, 14 + 21},
-                 Case{"DirOffset past the file", 1, 9999}}) {
+                 Case{"DirOffset past the file", 1, 9999},
+                 Case{"DirOffset negative", 1, -21}, Case{"DirOffset at 0", 1, 0},
+                 Case{"DirOffset inside the header", 1, 13}}) {
     SCOPED_TRACE(c.what);
     SetUp();
     qvl::Library lib{{{"SCOPES.PFM", {}}}};

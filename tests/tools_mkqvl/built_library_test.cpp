@@ -64,6 +64,51 @@ TEST_F(BuiltLibrary, SpectrumPaletteCarriesTheBarGradients) {
   for (int c = 16; c < 80; ++c) EXPECT_GT(lit(c), 0) << "sprite colour " << c;
 }
 
+// Places where the pixels of a colour range touch only at a corner: a 2 x 2 block of two
+// diagonal pixels in the range and two out of it, which reads as a checkered edge.
+int CheckeredCorners(const Decoded& d, int x1, int y1, int x2, int y2, uint8_t lo, uint8_t hi) {
+  auto in = [&](int x, int y) {
+    uint8_t p = d.pixels[size_t(y * d.width + x)];
+    return p >= lo && p <= hi;
+  };
+  int n = 0;
+  for (int y = y1; y < y2; ++y) {
+    for (int x = x1; x < x2; ++x) {
+      n += in(x, y) == in(x + 1, y + 1) && in(x + 1, y) == in(x, y + 1) && in(x, y) != in(x + 1, y);
+    }
+  }
+  return n;
+}
+
+TEST_F(BuiltLibrary, TheLettersOfTheLogoAndTheScopesTitleScaleCleanly) {
+  Decoded logo = Entry("QUORV.PFB");
+  ASSERT_GT(logo.width, 0);
+  EXPECT_EQ(CheckeredCorners(logo, 0, 0, logo.width - 1, logo.height - 1, 64, 79), 0)
+      << "the gold letters of the logo";
+  Decoded scopes = Entry("SCOPES.PFM");
+  ASSERT_EQ(scopes.width, 320);
+  EXPECT_EQ(CheckeredCorners(scopes, 130, 19, 142, 35, 96, 127), 0) << "the Q of the title";
+}
+
+TEST_F(BuiltLibrary, TheMiddleWaveIsDimmerThanTheTraces) {
+  Decoded s = Entry("SCOPES.PFM");
+  ASSERT_EQ(s.width, 320);
+  ASSERT_TRUE(s.has_palette);
+  auto lit = [&](int c) { return s.palette[3 * c] + s.palette[3 * c + 1] + s.palette[3 * c + 2]; };
+  int wave = 0;
+  uint8_t colour = 0;
+  for (int y = 74; y <= 126; ++y) {
+    for (int x = 128; x <= 191; ++x) {
+      uint8_t p = s.pixels[size_t(y * 320 + x)];
+      EXPECT_NE(p, 15) << "the traces' own colour at " << x << "," << y;
+      if (y == 100 && x == 128) colour = p;  // the wave starts on the middle line
+      wave += p == colour;
+    }
+  }
+  EXPECT_GE(wave, 64);
+  EXPECT_LT(lit(colour), lit(15));
+}
+
 TEST_F(BuiltLibrary, LogoFitsAboveTheSpectrumBand) {
   Decoded logo = Entry("QUORV.PFB");
   EXPECT_FALSE(logo.has_palette);

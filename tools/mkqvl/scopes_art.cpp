@@ -104,17 +104,18 @@ Picture ScopesArt() {
   TitleText(c, "QVMOD", 160, 20);
   Mask sub = TextMask("SCOPES");
   ShadowText(c, sub, 160 - sub.width / 2, 42, kText);
-  // A glowing wave, the view's subject.
+  // A glowing wave, the view's subject, in the frames' dimmer green: in the traces' own
+  // colour it would read as a fifth scope.
   for (int x = 128; x <= 191; ++x) {
     double t = (x - 128) / 63.0;
     int y = 100 + int(std::lround(22 * std::sin(t * 2 * 3.14159265 * 1.5) * std::sin(t * 3.14159265)));
     for (int dy = -2; dy <= 2; ++dy) {
-      if (c.Get(x, y + dy) != kTrace) c.Set(x, y + dy, kGlow);
+      if (c.Get(x, y + dy) != kTraceFrame) c.Set(x, y + dy, kGlow);
     }
-    c.Set(x, y, kTrace);
+    c.Set(x, y, kTraceFrame);
     int next = 100 + int(std::lround(22 * std::sin((t + 1 / 63.0) * 2 * 3.14159265 * 1.5) *
                                      std::sin((t + 1 / 63.0) * 3.14159265)));
-    for (int yy = std::min(y, next); yy <= std::max(y, next) && x < 191; ++yy) c.Set(x, yy, kTrace);
+    for (int yy = std::min(y, next); yy <= std::max(y, next) && x < 191; ++yy) c.Set(x, yy, kTraceFrame);
   }
   ChannelMap(c, 140, 146);
   return c.Pic();

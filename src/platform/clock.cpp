@@ -31,7 +31,7 @@ struct Scheduler {
 Scheduler g_scheduler;
 Scheduler& S() { return g_scheduler; }
 
-using detail::g_break_requested;
+std::atomic<bool> g_break_requested{false};
 using detail::g_idle_loads;
 using detail::g_next_time;
 using detail::g_now;
@@ -117,10 +117,18 @@ Time g_now = 0;
 Time g_next_time = kNever;
 int g_idle_loads = 0;
 bool g_request_ready = false;
-std::atomic<bool> g_break_requested{false};
 std::atomic<uint64_t> g_progress{0};
 
 std::atomic<Time> g_quiet_until{0};
+}  // namespace detail
+
+// The quick path looks at this instead of the 8259 (there is one per PC).
+void ClockRequestChanged(bool ready, bool interrupts_enabled) {
+  detail::g_request_ready = ready;
+  ClockInterruptFlagChanged(interrupts_enabled);
+}
+
+namespace detail {
 
 void SpendSlow(Time units) {
   if (InHandler()) return;

@@ -2,16 +2,14 @@
 // the foreground spends time and can be interrupted.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock_internal.h"
 #include "platform/cpu.h"
 
 namespace pc {
 
-// Virtual time in thousandths of an 8254 input clock (1 193 182 Hz).
-using Time = uint64_t;
 constexpr Time kPitHz = 1193182;
 constexpr Time kUnitsPerPitClock = 1000;
 constexpr Time kUnitsPerSecond = kPitHz * kUnitsPerPitClock;
@@ -29,20 +27,8 @@ void Cancel(EventId id);
 Time NextEventTime();
 
 namespace detail {
-extern Time g_now;
-extern Time g_next_time;  // of the first event
-extern int g_idle_loads;  // shared-variable loads in a row with nothing else done
-extern std::atomic<bool> g_break_requested;
-extern std::atomic<uint64_t> g_progress;
-// g_request_ready and g_quiet_until are declared with the interrupt flag (cpu.h).
 void SpendSlow(Time units);
 void VolatileLoadSlow();
-
-inline bool Quiet(Time target) { return target < g_quiet_until.load(std::memory_order_relaxed); }
-inline void MoveClock(Time target) {
-  g_now = target;
-  g_progress.store(target, std::memory_order_relaxed);
-}
 }  // namespace detail
 
 inline Time Now() { return detail::g_now; }

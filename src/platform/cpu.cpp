@@ -54,7 +54,7 @@ void RunAsInterrupt(FarPtr at, Regs& r) {
   detail::g_flags &= ~kIF;
   fn(r);
   detail::g_flags = (detail::g_flags & ~kIF) | (saved & kIF);
-  detail::CheckQuiet();
+  ClockInterruptFlagChanged(InterruptsEnabled());
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void WriteFlags(uint32_t value) {
     case CpuClass::k80486: v = (v & 0x7FFF) | (value & kAlignmentCheck); break;
   }
   detail::g_flags = v;
-  detail::CheckQuiet();
+  ClockInterruptFlagChanged(InterruptsEnabled());
 }
 
 int PrefetchQueueBytes() { return C().cls == CpuClass::k8086 ? 6 : 4; }

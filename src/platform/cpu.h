@@ -2,9 +2,9 @@
 // its class, the interrupt flag, the vector table, and native code at far addresses.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "platform/clock_internal.h"
 #include "platform/memory.h"
 
 namespace pc {
@@ -41,30 +41,14 @@ namespace detail {
 constexpr uint32_t kInterruptFlag = 0x0200;
 extern uint32_t g_flags;
 extern int g_handler_depth;
-// The clock's, kept with the interrupt flag that they follow.
-extern bool g_request_ready;  // the 8259 has a request for the processor
-// Spending that keeps the clock below this only moves the clock: it is at most the first
-// event's time, and 0 while a request waits with the interrupt flag set or a user break
-// waits, so also throughout a handler. What lowers it lowers it at once; the foreground's
-// slow path raises it again. The foreground spends dozens of times between two
-// interrupts: one test each.
-extern std::atomic<uint64_t> g_quiet_until;
 }  // namespace detail
 
 inline bool InterruptsEnabled() { return detail::g_flags & detail::kInterruptFlag; }
 
-namespace detail {
-// After the interrupt flag is set or a request comes: the clock's quick path ends if the
-// next interrupt window is to take an interrupt.
-inline void CheckQuiet() {
-  if (g_request_ready && InterruptsEnabled()) g_quiet_until.store(0, std::memory_order_relaxed);
-}
-}  // namespace detail
-
 inline void DisableInterrupts() { detail::g_flags &= ~detail::kInterruptFlag; }  // CLI
 inline void EnableInterrupts() {                                                  // STI
   detail::g_flags |= detail::kInterruptFlag;
-  detail::CheckQuiet();
+  ClockInterruptFlagChanged(true);
 }
 
 // True while a hardware interrupt handler runs (the clock stands still then).

@@ -76,9 +76,7 @@ void Pic::Recompute() {
     ready_line_ = line;
     if (line == kCascadeLine) ready_slave_ = slave;
   }
-  // The clock's quick path looks at this instead of the 8259 (there is one per PC).
-  detail::g_request_ready = ready_line_ >= 0;
-  detail::CheckQuiet();
+  ClockRequestChanged(ready_line_ >= 0, InterruptsEnabled());
 }
 
 int Pic::TakeDeliverable() {

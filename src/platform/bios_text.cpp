@@ -8,21 +8,20 @@
 
 namespace pc {
 
-void PutChars16(FarPtr at, const char* chars) {
+void PutChars(FarPtr at, std::string_view chars) {
   uint8_t* cells = Ptr(at);
+  size_t i = 0;
 #if defined(__SSE2__)
-  // The meters write these on every pass: the attribute bytes are read and written back.
-  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+  // Eight cells at a time: the characters go into the low bytes, the attributes stay.
   const __m128i zero = _mm_setzero_si128(), attrs = _mm_set1_epi16(int16_t(0xFF00));
-  auto put8 = [&](uint8_t* to, __m128i eight) {
+  for (; i + 8 <= chars.size(); i += 8) {
+    __m128i eight = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars.data() + i)), zero);
+    uint8_t* to = cells + 2 * i;
     __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to)), attrs);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(kept, eight));
-  };
-  put8(cells, _mm_unpacklo_epi8(text, zero));
-  put8(cells + 16, _mm_unpackhi_epi8(text, zero));
-#else
-  for (int i = 0; i < 16; ++i) cells[2 * i] = uint8_t(chars[i]);
+  }
 #endif
+  for (; i < chars.size(); ++i) cells[2 * i] = uint8_t(chars[i]);
 }
 
 void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right, uint8_t page) {

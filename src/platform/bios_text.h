@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/memory.h"
 
@@ -18,8 +19,8 @@ inline FarPtr TextCell(int col, int row, uint8_t page = 0) {
   return FarPtr{uint16_t((page & 7) * kTextPageBytes + (row * 80 + col) * 2), kTextSeg};
 }
 
-// Sixteen characters into the cells from at, which keep their attributes.
-void PutChars16(FarPtr at, const char* chars);
+// Characters into the cells from at on, which keep their attributes.
+void PutChars(FarPtr at, std::string_view chars);
 
 // Moves the window's rows up (or down) by lines, blanking the rows that open in attr;
 // lines 0, or as many as the window has, blank it all.

@@ -116,7 +116,7 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kHelp: options.help = true; return true;
     case Opt::kVersion: options.version = true; return true;
     case Opt::kNoVga: m.vga = false; return true;
-    case Opt::kNoGus: m.gus = false; return true;
+    case Opt::kNoGus: m.gf1 = false; return true;
     case Opt::kKeys:
       return ParseKeyScript(v, options.keys, error);
     case Opt::kTimeLimit:
@@ -151,7 +151,7 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
       return ParseEms(v, m) || bad("none or VERSION:PAGES, e.g. 4.0:512");
     case Opt::kGusMem:
       if (!ParseNumber(v, 1024, n) || n == 0 || n % 256 != 0) return bad("256, 512, 768 or 1024");
-      m.gus_kb = uint16_t(n);
+      m.gf1_kb = uint16_t(n);
       return true;
     case Opt::kHeap:
       if (!ParseNumber(v, pc::kMaxHeapKb, n) || n == 0) return bad("1 to 620");

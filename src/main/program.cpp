@@ -63,8 +63,8 @@ void MainBody() {
 void QvmodProgram() {
   ProgramDir = "";
   StartDir = "";
-  InitViewResources();
-  InitSpectrumView();
+  ViewResourcesStart();
+  SpectrumViewStart();
   BannerStart();
   TextViewStart();
   FileSelectorStart();

@@ -22,7 +22,7 @@ constexpr int8_t BarMax = 32;
 
 }  // namespace
 
-void InitSpectrumView() {
+void SpectrumViewStart() {
   std::memset(NoteLevel, 0, sizeof(NoteLevel));
   std::memset(PeakLevel, 0, sizeof(PeakLevel));
 }

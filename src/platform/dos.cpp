@@ -111,9 +111,9 @@ void BuildEnvironment(const MachineSettings& s) {
       vars.emplace_back(upper, value);
     }
   }
-  if (s.gus && !has("ULTRASND")) {
+  if (s.gf1 && !has("ULTRASND")) {
     char value[32];
-    std::snprintf(value, sizeof value, "%X,1,1,%u,7", s.gus_port, unsigned(s.gus_irq));
+    std::snprintf(value, sizeof value, "%X,1,1,%u,7", s.gf1_port, unsigned(s.gf1_irq));
     vars.insert(vars.begin(), {"ULTRASND", value});
   }
   uint8_t* env = Ptr(FarPtr{0, kEnvironmentSeg});

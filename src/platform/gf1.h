@@ -119,7 +119,7 @@ class Gf1Card : public PortDevice {
   std::unique_ptr<Gf1MixThread> mix_thread_;  // last: it reads memory_ until it is gone
 };
 
-// Attaches the card when settings.gus; the host reaches it through TheGf1 (null when absent).
+// Attaches the card when settings.gf1; the host reaches it through TheGf1 (null when absent).
 void InstallGf1(const MachineSettings& settings);
 Gf1Card* TheGf1();
 

@@ -359,9 +359,9 @@ void Gf1Card::WatchIrqSources() {
 
 void InstallGf1(const MachineSettings& settings) {
   g_card.reset();
-  if (!settings.gus) return;
-  uint16_t kb = uint16_t(std::clamp<unsigned>(settings.gus_kb / 256 * 256, 256, 1024));
-  g_card = std::make_unique<Gf1Card>(settings.gus_port, settings.gus_irq, kb);
+  if (!settings.gf1) return;
+  uint16_t kb = uint16_t(std::clamp<unsigned>(settings.gf1_kb / 256 * 256, 256, 1024));
+  g_card = std::make_unique<Gf1Card>(settings.gf1_port, settings.gf1_irq, kb);
   AttachDevice(g_card.get());
 }
 

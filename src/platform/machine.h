@@ -17,10 +17,10 @@ struct MachineSettings {
   bool ems = true;
   uint8_t ems_version = 0x40;  // BCD: major in the high nibble
   uint16_t ems_pages = 512;
-  bool gus = true;
-  uint16_t gus_port = 0x220;
-  uint8_t gus_irq = 11;
-  uint16_t gus_kb = 1024;
+  bool gf1 = true;
+  uint16_t gf1_port = 0x220;
+  uint8_t gf1_irq = 11;
+  uint16_t gf1_kb = 1024;
   uint16_t heap_kb = 620;
   bool mouse = false;
   std::string host_root = "/";  // drive C:

@@ -26,7 +26,7 @@ const std::vector<std::string> kGusRefusal = {"QVMOD requires an UltraSound or U
 
 pc::MachineSettings NoCard() {
   pc::MachineSettings s;
-  s.gus = false;
+  s.gf1 = false;
   return s;
 }
 

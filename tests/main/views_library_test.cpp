@@ -20,7 +20,7 @@ TEST(BuiltLibrary, LoadsAndFitsTheViews) {
   pc::MachineSettings s;
   s.program_dir = QVMOD_BUILD_DIR;
   pc::Boot(s);
-  InitViewResources();
+  ViewResourcesStart();
   ASSERT_EQ(pc::RunProgram(LoadBuiltLibrary), 0);
   ASSERT_EQ(ScopesPicture.Width, 320);
   ASSERT_EQ(ScopesPicture.Height, 200);

@@ -44,7 +44,7 @@ class ViewResources : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testpc::BootWithProgramDir("view_resources");
-    InitViewResources();
+    ViewResourcesStart();
     ErrorNum = 0;
   }
   int Run(const qvl::Library& lib) {

@@ -39,8 +39,8 @@ TEST(ViewSetUp, EnterShowsTheOscilloscopeAndThenTheSpectrumBackground) {
   pc::Boot(pc::MachineSettings{});
   InGraphics = false;
   InitVGAScreen();
-  InitViewResources();
-  InitSpectrumView();
+  ViewResourcesStart();
+  SpectrumViewStart();
   VirtualScreen = pc::GetMem(ScreenBytes);
   CurrentMod = pc::GetMem(sizeof(ModRecord));
   Mod().Channels = 4;

@@ -43,8 +43,8 @@ class SpectrumView : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::Boot(pc::MachineSettings{});
-    InitSpectrumView();
-    InitViewResources();
+    SpectrumViewStart();
+    ViewResourcesStart();
     VirtualScreen = pc::GetMem(ScreenBytes);
     std::memset(pc::Ptr(VirtualScreen), 0, ScreenBytes);
     std::memset(pc::Ptr(DisplayMemory), 0, ScreenBytes);

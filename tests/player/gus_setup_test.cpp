@@ -45,9 +45,9 @@ void StartModules() {
 
 pc::MachineSettings WithUltrasnd(std::optional<std::string> value, uint16_t port = 0x220) {
   pc::MachineSettings s;
-  s.gus_port = port;
+  s.gf1_port = port;
   if (value) s.environment = {{"ULTRASND", *value}};
-  else s.gus = false;
+  else s.gf1 = false;
   return s;
 }
 

@@ -1,7 +1,6 @@
 // The card's sound made on a thread of its own. Each render hands over the voices as they
 // were before it, but for the silent ones, which add nothing and do not move; the thread
 // mixes copies of them, in order, while the card moves its own voices on without sound.
-// Headless runs spend a fifth of their time mixing.
 #pragma once
 
 #include <condition_variable>

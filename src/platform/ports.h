@@ -47,8 +47,7 @@ inline void SpendPortAccess() {
 }
 }  // namespace detail
 
-// Each access costs bus time first, so a due interrupt is taken before it. Inlined at every
-// call: each call's jump to its device is then foreseen on its own.
+// Each access costs bus time first, so a due interrupt is taken before it.
 [[gnu::always_inline]] inline uint8_t InB(uint16_t port) {
   detail::SpendPortAccess();
   uint8_t v = detail::PortDeviceAt(port)->In8(port);

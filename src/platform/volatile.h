@@ -13,8 +13,7 @@ namespace detail {
 constexpr int kIdleLoads = 256;
 }  // namespace detail
 
-// A load of a shared variable: an interrupt window; many in a row are a poll loop. Inlined
-// at every access, as the foreground makes them a hundred thousand times a second.
+// A load of a shared variable: an interrupt window; many in a row are a poll loop.
 [[gnu::always_inline]] inline void VolatileLoad() {
   if (InHandler()) return;
   const Time target = detail::g_now + cost::kVolatileAccess;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pstring.h"
+#include "platform/rtl/pstring.h"
 
 // Note names by NoteIndex: "---", C-0 to B-4, "+++".
 extern const std::array<pc::PString<3>, 62> NoteNames;

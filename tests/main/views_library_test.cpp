@@ -4,8 +4,8 @@
 
 #include "main/directories.h"
 #include "main/view_resources.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/core/machine.h"
+#include "platform/rtl/runtime.h"
 
 namespace {
 

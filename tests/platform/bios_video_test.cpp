@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
+#include "platform/devices/vga.h"
 
 namespace pc {
 namespace {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/cost_table.h"
-#include "platform/cpu.h"
-#include "platform/heap.h"
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/runtime.h"
-#include "platform/volatile.h"
+#include "platform/core/clock.h"
+#include "platform/core/cost_table.h"
+#include "platform/core/cpu.h"
+#include "platform/rtl/heap.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
+#include "platform/core/ports.h"
+#include "platform/rtl/runtime.h"
+#include "platform/core/volatile.h"
 
 namespace pc {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/gf1.h"
-#include "platform/gf1_mixer.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/devices/gf1/gf1_mixer.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
 #include "platform/gf1_test_card.h"
 
 namespace {

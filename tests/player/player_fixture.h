@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/gf1.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
+#include "platform/core/clock.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/rtl/runtime.h"
 #include "player/player_state.h"
 #include "player/player_timer.h"
 #include "player/sequencer.h"

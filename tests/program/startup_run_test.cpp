@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "player/player_state.h"
 #include "program/marked_song.h"
 #include "support/qvmod_run.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "player/player_state.h"
-#include "platform/ports.h"
+#include "platform/core/ports.h"
 #include "real_songs/real_songs.h"
 
 namespace realsongs {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/cp437.h"
-#include "host/headless_run.h"
+#include "host/screen/cp437.h"
+#include "host/run/headless_run.h"
 #include "main/program.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/test_files.h"
 
 namespace qvrun {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/gf1.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/core/cpu.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
+#include "platform/core/ports.h"
 #include "platform/gf1_test_card.h"
 #include "ultrasound/port_trace.h"
 

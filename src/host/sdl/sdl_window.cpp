@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "host/sdl/sdl_library.h"
-#include "host/terminal/terminal_display.h"
 #include "host/screen/terminal_frame.h"
 #include "platform/devices/vga.h"
 
@@ -15,7 +14,6 @@ namespace host {
 
 namespace {
 
-constexpr auto kWindowFramePeriod = kTerminalFramePeriod;
 // The VGA's cursor blinks every 16 frames; it covers scan lines 13 and 14 of a cell.
 constexpr pc::Time kCursorHalfPeriod = pc::Seconds(16.0 / 70);
 constexpr int kCursorFirstLine = 13, kCursorLastLine = 14;
@@ -186,7 +184,7 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::Refresh() {
   HostClock::time_point wall = HostClock::now();
-  if (!std::exchange(key_taken_, false) && wall - last_ < kWindowFramePeriod) return;
+  if (!std::exchange(key_taken_, false) && wall - last_ < kFramePeriod) return;
   last_ = wall;
   DrawScreen(font_, pc::Now(), shown_);
   if (std::find(shown_.dirty.begin(), shown_.dirty.end(), true) != shown_.dirty.end()) Present(false);

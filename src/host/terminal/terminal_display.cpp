@@ -26,7 +26,7 @@ void TerminalDisplay::Refresh() {
   HostClock::time_point wall = HostClock::now();
   bool redraw = session_.TakeRedraw();
   bool key = session_.TakeKeyNoted();
-  if (!redraw && !key && wall - last_ < kTerminalFramePeriod) return;
+  if (!redraw && !key && wall - last_ < kFramePeriod) return;
   last_ = wall;
   if (redraw) {
     session_.Size(cols_, rows_);

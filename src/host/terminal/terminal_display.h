@@ -11,10 +11,6 @@
 
 namespace host {
 
-constexpr auto kTerminalFramePeriod = std::chrono::milliseconds(33);
-// The VGA blinks characters every 32 frames of its 70 Hz.
-constexpr pc::Time kBlinkHalfPeriod = pc::Seconds(32.0 / 70);
-
 // What is drawn for the PC's screen as it is now, for a terminal of cols x rows.
 TermFrame ScreenFrame(int cols, int rows, pc::Time now);
 

@@ -1,9 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +6,7 @@
 #include "platform/core/cost_table.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_functions.h"
+#include "platform/dos/host_fs.h"
 
 namespace pc::dos {
 
@@ -58,7 +54,7 @@ std::string ReadAsciiz(FarPtr p, size_t max) {
 
 void ResetHandles() {
   for (OpenFile& f : g_files) {
-    if (f.used) ::close(f.fd);
+    if (f.used) hostfs::Close(f.fd);
     f = OpenFile{};
   }
 }
@@ -78,8 +74,9 @@ void OpenHandle(Regs& r) {
   if (access != kWriteOnly && !hostfs::MayRead(found.host_path)) return Fail(r, 5);
   if (access != 0 && !hostfs::MayWrite(found.host_path)) return Fail(r, 5);
   // Opened for reading only whatever the mode: nothing is ever written to a file.
-  int fd = ::open(found.host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(r, errno == ENOENT ? 2 : 5);
+  bool missing = false;
+  int fd = hostfs::OpenForReading(found.host_path, missing);
+  if (fd < 0) return Fail(r, missing ? 2 : 5);
   g_files[handle] = OpenFile{true, fd, 0, access, false, 0, {}};
   r.ax = handle;
   Succeed(r);
@@ -89,7 +86,7 @@ void CloseHandle(Regs& r) {
   if (r.bx < kFirstFile) return Succeed(r);
   OpenFile* f = FileOf(r.bx);
   if (!f) return Fail(r, 6);
-  ::close(f->fd);
+  hostfs::Close(f->fd);
   *f = OpenFile{};
   Succeed(r);
 }
@@ -102,12 +99,12 @@ void ReadHandle(Regs& r) {
   OpenFile* f = FileOf(r.bx);
   if (!f) return Fail(r, 6);
   if (f->access == kWriteOnly) return Fail(r, 5);
-  ssize_t n = 0;
+  long n = 0;
   if (r.cx) {
     uint32_t base = f->pos & ~(kWindowStep - 1);
     if (!f->window_read || f->window_base != base) {
       f->window.resize(kWindowBytes);
-      ssize_t got = ::pread(f->fd, f->window.data(), kWindowBytes, off_t(base));
+      long got = hostfs::ReadAt(f->fd, f->window.data(), kWindowBytes, base);
       if (got < 0) {
         f->window_read = false;
         return Fail(r, 30);  // read fault
@@ -117,7 +114,7 @@ void ReadHandle(Regs& r) {
       f->window_read = true;
     }
     size_t at = f->pos - base;
-    n = ssize_t(std::min<size_t>(r.cx, f->window.size() > at ? f->window.size() - at : 0));
+    n = long(std::min<size_t>(r.cx, f->window.size() > at ? f->window.size() - at : 0));
   }
   // Into memory as the 1 MB address space wraps.
   if (n > 0) {
@@ -171,9 +168,9 @@ void SeekHandle(Regs& r) {
     case 0: f->pos = offset; break;
     case 1: f->pos += offset; break;
     case 2: {
-      struct stat st {};
-      if (::fstat(f->fd, &st) != 0) return Fail(r, 30);
-      f->pos = uint32_t(st.st_size) + offset;
+      uint32_t size = 0;
+      if (!hostfs::SizeOf(f->fd, size)) return Fail(r, 30);
+      f->pos = size + offset;
       break;
     }
     default: return Fail(r, 1);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 
@@ -99,6 +100,25 @@ bool List(const std::string& host_dir, std::vector<Entry>& out) {
     Entry e;
     if (Stat(Join(host_dir, n.host_name), n.dos_name, e)) out.push_back(std::move(e));
   }
+  return true;
+}
+
+int OpenForReading(const std::string& host_path, bool& missing) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  missing = fd < 0 && errno == ENOENT;
+  return fd;
+}
+
+void Close(int fd) { ::close(fd); }
+
+long ReadAt(int fd, void* into, size_t size, uint32_t offset) {
+  return long(::pread(fd, into, size, off_t(offset)));
+}
+
+bool SizeOf(int fd, uint32_t& size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  size = uint32_t(st.st_size);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The host's folders as DOS sees them: entries with DOS names, attributes, sizes and stamps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,5 +30,14 @@ bool MayRead(const std::string& host_path);
 bool MayWrite(const std::string& host_path);
 
 std::string Join(const std::string& dir, const std::string& name);
+
+// A host file opened for reading: its descriptor, or -1 (missing then tells whether the
+// file was not there).
+int OpenForReading(const std::string& host_path, bool& missing);
+void Close(int fd);
+// Up to size bytes from offset on; -1 on a read fault.
+long ReadAt(int fd, void* into, size_t size, uint32_t offset);
+// The open file's size; false on a fault.
+bool SizeOf(int fd, uint32_t& size);
 
 }  // namespace pc::hostfs

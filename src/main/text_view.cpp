@@ -340,10 +340,12 @@ void UpdateTextView() {
 
 void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S) {
   uint16_t L = std::min<uint16_t>(S.len, Width);
-  RowText Bar;
-  Bar.Put(std::string_view(S.chars + (Width - L), L));
-  Bar.PadTo(Width);
-  pc::PutChars(pc::TextCell(Col - 1, Row - 1), Bar.View());
+  // The storage's first Width characters, then blanks: the bar is the Width from the
+  // last L of them on.
+  char Padded[2 * sizeof(S.chars)];
+  std::memcpy(Padded, S.chars, sizeof(S.chars));
+  std::memset(Padded + Width, ' ', sizeof(S.chars));
+  pc::PutChars(pc::TextCell(Col - 1, Row - 1), std::string_view(Padded + (Width - L), Width));
 }
 
 void DrawChannelHeaders() {

@@ -2,27 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace pc {
-
-void PutChars(FarPtr at, std::string_view chars) {
-  uint8_t* cells = Ptr(at);
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Eight cells at a time: the characters go into the low bytes, the attributes stay.
-  const __m128i zero = _mm_setzero_si128(), attrs = _mm_set1_epi16(int16_t(0xFF00));
-  for (; i + 8 <= chars.size(); i += 8) {
-    __m128i eight = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars.data() + i)), zero);
-    uint8_t* to = cells + 2 * i;
-    __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to)), attrs);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(kept, eight));
-  }
-#endif
-  for (; i < chars.size(); ++i) cells[2 * i] = uint8_t(chars[i]);
-}
 
 void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right, uint8_t page) {
   bottom = std::min(bottom, 24);

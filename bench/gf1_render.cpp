@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/gf1.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Resampling speed from the card's rate to a 48 or 44.1 kHz device, in the batches the device takes.
 // The counter x_realtime is seconds of output made per second of host time.
-#include "host/resampler.h"
+#include "host/audio/resampler.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
-#include "platform/gf1.h"
+#include "platform/devices/gf1/gf1.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "host/headless_run.h"
+#include "host/run/headless_run.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "main/banner.h"
 #include "main/play_module.h"
 #include "main/text_view.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 

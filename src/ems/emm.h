@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 struct __attribute__((packed)) EMSBlock {
   pc::FarPtr address;

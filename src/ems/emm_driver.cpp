@@ -2,8 +2,8 @@
 
 #include "ems/emm.h"
 #include "ems/emm_state.h"
-#include "platform/cpu.h"
-#include "platform/dos_services.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos_services.h"
 #include "util/errors.h"
 
 using namespace emm;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 // The UltraSound heap has state of the same names, so this module keeps its own apart.
 namespace emm {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
-#include "platform/volatile.h"
+#include "platform/core/cpu.h"
+#include "platform/core/volatile.h"
 
 constexpr uint16_t TimerMultiplier = 55;
 extern pc::Volatile<uint8_t> FrameDue;

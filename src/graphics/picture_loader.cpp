@@ -6,8 +6,8 @@
 #include "graphics/vga_mode.h"
 #include "graphics/vga_screen.h"
 #include "input/keyboard.h"
-#include "platform/dos_services.h"
-#include "platform/heap.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/heap.h"
 #include "util/console_out.h"
 #include "util/errors.h"
 

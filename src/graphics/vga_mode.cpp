@@ -1,7 +1,7 @@
 #include "graphics/vga_mode.h"
 
-#include "platform/cpu.h"
-#include "platform/heap.h"
+#include "platform/core/cpu.h"
+#include "platform/rtl/heap.h"
 
 bool InGraphics = false;
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
 
 PaletteBlock ActivePalette;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "graphics/picture.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 constexpr uint16_t ScreenWidth = 320;
 constexpr uint16_t ScreenHeight = 200;

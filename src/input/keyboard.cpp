@@ -2,9 +2,9 @@
 
 #include "input/key_maps.h"
 #include "input/timer_services.h"
-#include "platform/cpu.h"
-#include "platform/dos_services.h"
-#include "platform/ports.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos_services.h"
+#include "platform/core/ports.h"
 #include "util/console_out.h"
 
 pc::Volatile<uint8_t> KeyDown[128];

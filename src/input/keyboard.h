@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
-#include "platform/volatile.h"
+#include "platform/core/cpu.h"
+#include "platform/core/volatile.h"
 
 extern pc::Volatile<uint8_t> KeyDown[128];
 extern pc::Volatile<uint8_t> QuitFlag;

@@ -1,11 +1,11 @@
 #include "input/timer_services.h"
 
 #include "input/keyboard.h"
-#include "platform/cost_table.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/runtime.h"
+#include "platform/core/cost_table.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
+#include "platform/rtl/runtime.h"
 #include "util/console_out.h"
 
 uint16_t IOCount = 0;

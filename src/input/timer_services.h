@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
-#include "platform/volatile.h"
+#include "platform/core/memory.h"
+#include "platform/core/volatile.h"
 
 extern uint16_t IOCount;
 extern uint16_t IOLoops;

@@ -1,6 +1,6 @@
 #include "main/banner.h"
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 int32_t BannerTicks = 0;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 extern int32_t BannerTicks;  // 0..369, counted by the handler
 

@@ -1,6 +1,6 @@
 #include "main/cpu_type.h"
 
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 pc::PString<67> ProgramDir;
 pc::PString<67> StartDir;

@@ -6,11 +6,11 @@
 #include "input/keyboard.h"
 #include "input/timer_services.h"
 #include "main/banner.h"
-#include "platform/console.h"
-#include "platform/cpu.h"
-#include "platform/dos_services.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/rtl/console.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/heap.h"
+#include "platform/rtl/runtime.h"
 #include "ultrasound/gus_heap.h"
 
 namespace con = pc::con;

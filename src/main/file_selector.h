@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory.h"
-#include "platform/pstring.h"
+#include "platform/core/memory.h"
+#include "platform/rtl/pstring.h"
 
 struct __attribute__((packed)) FileEntry {
   pc::PString<12> Name;

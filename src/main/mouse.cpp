@@ -1,6 +1,6 @@
 #include "main/mouse.h"
 
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 uint8_t MousePresent = 0;
 

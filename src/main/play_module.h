@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/pstring.h"
+#include "platform/rtl/pstring.h"
 
 extern uint16_t ViewMode;  // 0 text, 1 oscilloscope, 2 spectrum
 extern uint8_t FirstShownChannel;

@@ -15,9 +15,9 @@
 #include "main/spectrum_view.h"
 #include "main/text_view.h"
 #include "main/view_resources.h"
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/runtime.h"
+#include "platform/rtl/console.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/runtime.h"
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gus_heap.h"
 #include "ultrasound/gus_setup.h"
@@ -63,8 +63,8 @@ void MainBody() {
 void QvmodProgram() {
   ProgramDir = "";
   StartDir = "";
-  InitViewResources();
-  InitSpectrumView();
+  ViewResourcesStart();
+  SpectrumViewStart();
   BannerStart();
   TextViewStart();
   FileSelectorStart();

@@ -5,7 +5,7 @@
 #include "graphics/frame_limiter.h"
 #include "graphics/vga_screen.h"
 #include "main/view_resources.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 
@@ -22,7 +22,7 @@ constexpr int8_t BarMax = 32;
 
 }  // namespace
 
-void InitSpectrumView() {
+void SpectrumViewStart() {
   std::memset(NoteLevel, 0, sizeof(NoteLevel));
   std::memset(PeakLevel, 0, sizeof(PeakLevel));
 }

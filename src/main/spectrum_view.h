@@ -7,7 +7,7 @@
 extern uint8_t NoteLevel[8][61];
 extern int16_t PeakLevel[61];
 
-void InitSpectrumView();  // program-start values; part of the main module's start
+void SpectrumViewStart();  // program-start values; part of the main module's start
 // Enter's set-up of the view, which always follows the oscilloscope view.
 void SetUpSpectrumView();
 void DrawSpectrum();

@@ -7,10 +7,10 @@
 #include "input/timer_services.h"
 #include "main/banner.h"
 #include "main/play_module.h"
-#include "platform/bios_text.h"
-#include "platform/console.h"
-#include "platform/cpu.h"
-#include "platform/memory.h"
+#include "platform/bios/bios_text.h"
+#include "platform/rtl/console.h"
+#include "platform/core/cpu.h"
+#include "platform/core/memory.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 #include "util/console_out.h"
@@ -241,6 +241,8 @@ void TextViewStart() {
   Bar.back() = '\x10';
   LevelBar = Bar;
   std::fill(std::begin(LastSample), std::end(LastSample), 0);
+  std::fill(std::begin(Window), std::end(Window), WindowLine{});
+  std::fill(std::begin(SummaryName), std::end(SummaryName), NameField{});
 }
 
 void DrawTextScreen() {
@@ -338,26 +340,12 @@ void UpdateTextView() {
 
 void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S) {
   uint16_t L = std::min<uint16_t>(S.len, Width);
-  uint16_t Offset = uint16_t((Row - 1) * 160 + (Col - 1) * 2);
-  uint8_t* Screen = pc::Ptr(pc::FarPtr{0, pc::kTextSeg});
-  constexpr uint16_t Full = sizeof(S.chars);
-  if (Width == Full && Offset + 2u * Full <= 0x10000u) {
-    // The meters' case, on every pass: S's storage then blanks, read from where the bar's
-    // characters begin, so that every meter takes the same steps whatever its length. The
-    // copy is made again only when the storage differs: one made on every pass would be
-    // read back before it is written out.
-    static char Padded[2 * Full] = {};
-    static bool Made = false;
-    if (!Made || std::memcmp(Padded, S.chars, Full) != 0) {
-      std::memcpy(Padded, S.chars, Full);
-      std::memset(Padded + Full, ' ', Full);
-      Made = true;
-    }
-    pc::PutChars16(pc::FarPtr{Offset, pc::kTextSeg}, Padded + (Full - L));
-    return;
-  }
-  for (uint16_t I = 0; I < L; ++I) Screen[uint16_t(Offset + I * 2)] = uint8_t(S[Width - L + 1 + I]);
-  for (uint16_t I = L; I < Width; ++I) Screen[uint16_t(Offset + I * 2)] = ' ';
+  // The storage's first Width characters, then blanks: the bar is the Width from the
+  // last L of them on.
+  char Padded[2 * sizeof(S.chars)];
+  std::memcpy(Padded, S.chars, sizeof(S.chars));
+  std::memset(Padded + Width, ' ', sizeof(S.chars));
+  pc::PutChars(pc::TextCell(Col - 1, Row - 1), std::string_view(Padded + (Width - L), Width));
 }
 
 void DrawChannelHeaders() {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pstring.h"
+#include "platform/rtl/pstring.h"
 
 // Note names by NoteIndex: "---", C-0 to B-4, "+++".
 extern const std::array<pc::PString<3>, 62> NoteNames;
@@ -18,5 +18,5 @@ void DrawTextScreen();
 void UpdateTextView();
 void DrawChannelHeaders();
 // The last min(length, Width) characters of S's storage from (Col, Row), then blanks to
-// Width; character bytes only, so the cells keep their colours.
+// Width; character bytes only, so the cells keep their colours. Width is at most 16.
 void PutBar(uint16_t Col, uint16_t Row, uint16_t Width, const pc::PString<16>& S);

@@ -20,7 +20,7 @@ constexpr const char* SpriteColours[4] = {"BLUE", "GREEN", "RED", "YEL"};
 
 }  // namespace
 
-void InitViewResources() {
+void ViewResourcesStart() {
   ResourceLibrary = LibraryFile{};
   ScopesPicture = PictureRecord{};
   std::memset(&ScopesPalette, 0, sizeof(ScopesPalette));

@@ -12,5 +12,5 @@ extern PictureRecord LogoPicture;
 // By colour set 0..3 (blue, green, red, yellow) and size 1..7; size 0 is unused.
 extern PictureRecord Sprites[4][8];
 
-void InitViewResources();  // program-start values; part of the main module's start
+void ViewResourcesStart();  // program-start values; part of the main module's start
 void LoadViewResources();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ports.h"
+#include "platform/core/ports.h"
 #include "ultrasound/gf1_registers.h"
 
 pc::FarPtr OldGUSVector{};

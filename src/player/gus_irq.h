@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 extern pc::FarPtr OldGUSVector;
 

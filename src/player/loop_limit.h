@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/volatile.h"
+#include "platform/core/volatile.h"
 
 // Passes through the loop point before the song ends; 0: no limit.
 // A setting of the run, given before the program starts; no start routine changes it.

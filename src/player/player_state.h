@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/volatile.h"
+#include "platform/core/volatile.h"
 
 extern pc::Volatile<uint8_t> Playing;
 extern pc::Volatile<uint16_t> Speed;  // ticks per row

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 constexpr uint16_t InterruptsPerTick = 19;
 constexpr uint16_t ChainDivisor = 1;

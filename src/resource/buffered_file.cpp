@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/dos_services.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/heap.h"
+#include "platform/rtl/runtime.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "input/keyboard.h"
-#include "platform/heap.h"
+#include "platform/rtl/heap.h"
 #include "util/errors.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/memory.h"
-#include "platform/pstring.h"
+#include "platform/core/memory.h"
+#include "platform/rtl/pstring.h"
 #include "resource/buffered_file.h"
 
 struct __attribute__((packed)) LibraryHeader {

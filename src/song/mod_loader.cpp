@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/heap.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 #include "ultrasound/gf1_registers.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/pstring.h"
+#include "platform/rtl/pstring.h"
 
 // Periods of the notes C-0 to B-4 at indexes 1 to 60; index 0 (no note) holds 0.
 extern const uint16_t PeriodTable[61];

@@ -1,6 +1,6 @@
 #include "song/mod_record.h"
 
-#include "platform/heap.h"
+#include "platform/rtl/heap.h"
 
 pc::FarPtr CurrentMod{};
 uint8_t ChannelCount = 0;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/memory.h"
-#include "platform/pstring.h"
+#include "platform/core/memory.h"
+#include "platform/rtl/pstring.h"
 #include "ultrasound/gus_heap.h"
 
 struct __attribute__((packed)) InstrRecord {

@@ -1,6 +1,6 @@
 // Chip-wide operations: the settle delay, active voices, card memory, probe, size and reset.
-#include "platform/cpu.h"
-#include "platform/ports.h"
+#include "platform/core/cpu.h"
+#include "platform/core/ports.h"
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gf1_transfer.h"
 

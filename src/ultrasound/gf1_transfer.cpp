@@ -1,7 +1,7 @@
 #include "ultrasound/gf1_transfer.h"
 
-#include "platform/cpu.h"
-#include "platform/ports.h"
+#include "platform/core/cpu.h"
+#include "platform/core/ports.h"
 #include "ultrasound/gf1_registers.h"
 
 namespace {

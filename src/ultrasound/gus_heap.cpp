@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/rtl/heap.h"
+#include "platform/rtl/runtime.h"
 #include "util/console_out.h"
 #include "util/errors.h"
 

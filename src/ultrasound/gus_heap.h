@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 struct __attribute__((packed)) GUSBlock {
   uint32_t Address;  // card address of the first byte: Bank × 262144 + Offset

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_services.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/runtime.h"
 #include "player/gus_irq.h"
 #include "player/player_timer.h"
 #include "song/mod_record.h"

@@ -1,6 +1,6 @@
 #include "util/console_out.h"
 
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 namespace {
 

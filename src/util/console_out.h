@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pstring.h"
+#include "platform/rtl/pstring.h"
 
 // The log switch of the verbose start-up and shutdown lines: off, and nothing turns it on.
 constexpr uint8_t VerboseLog = 0;

@@ -1,6 +1,6 @@
 #include "util/error_texts.h"
 
-#include "platform/pstring.h"
+#include "platform/rtl/pstring.h"
 
 namespace {
 

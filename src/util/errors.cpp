@@ -1,6 +1,6 @@
 #include "util/errors.h"
 
-#include "platform/runtime.h"
+#include "platform/rtl/runtime.h"
 #include "util/error_texts.h"
 
 pc::PString<80> ErrorMsg;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <source_location>
 
-#include "platform/memory.h"
-#include "platform/pstring.h"
+#include "platform/core/memory.h"
+#include "platform/rtl/pstring.h"
 
 extern pc::PString<80> ErrorMsg;
 extern uint16_t ErrorNum;

@@ -1,6 +1,6 @@
 #include "util/int1c.h"
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 pc::FarPtr OldInt1C{};
 pc::FarPtr OldInt08{};

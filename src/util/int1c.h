@@ -1,7 +1,7 @@
 // The INT 1Ch and INT 08h vectors found at program start, and the user tick hook.
 #pragma once
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 extern pc::FarPtr OldInt1C;
 extern pc::FarPtr OldInt08;

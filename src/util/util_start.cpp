@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
-#include "platform/dos_services.h"
-#include "platform/runtime.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/runtime.h"
 #include "util/console_out.h"
 #include "util/errors.h"
 #include "util/int1c.h"

@@ -7,11 +7,11 @@
 
 #include "ems/emm.h"
 #include "graphics/vga_mode.h"
-#include "platform/cpu.h"
-#include "platform/heap.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/vga.h"
+#include "platform/core/cpu.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/clock.h"
+#include "platform/core/machine.h"
+#include "platform/devices/vga.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/headless_run.h"
+#include "host/run/headless_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/watchdog.h"
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/runtime.h"
+#include "host/run/watchdog.h"
+#include "platform/core/clock.h"
+#include "platform/core/cpu.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
+#include "platform/rtl/runtime.h"
 #include "support/test_files.h"
 
 namespace host {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/key_script.h"
+#include "host/keys/key_script.h"
 
 namespace host {
 namespace {

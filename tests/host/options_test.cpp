@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/options.h"
+#include "host/app/options.h"
 
 namespace host {
 namespace {
@@ -20,8 +20,8 @@ TEST(Options, DefaultsAreThePcOfTheDesign) {
   EXPECT_TRUE(o.machine.ems);
   EXPECT_EQ(o.machine.ems_version, 0x40);
   EXPECT_EQ(o.machine.ems_pages, 512);
-  EXPECT_TRUE(o.machine.gus);
-  EXPECT_EQ(o.machine.gus_kb, 1024);
+  EXPECT_TRUE(o.machine.gf1);
+  EXPECT_EQ(o.machine.gf1_kb, 1024);
   EXPECT_EQ(o.machine.heap_kb, 620);
   EXPECT_FALSE(o.has_time_limit);
   EXPECT_TRUE(o.machine.args.empty());
@@ -38,7 +38,7 @@ TEST(Options, ValuesAfterEqualsOrAsTheNextWord) {
     EXPECT_EQ(o.machine.ems_version, 0x32);
     EXPECT_EQ(o.machine.ems_pages, 16);
     EXPECT_EQ(o.machine.heap_kb, 300);
-    EXPECT_EQ(o.machine.gus_kb, 512);
+    EXPECT_EQ(o.machine.gf1_kb, 512);
     EXPECT_TRUE(o.has_time_limit);
     EXPECT_EQ(o.time_limit, pc::Seconds(2.5));
   }
@@ -50,7 +50,7 @@ TEST(Options, SwitchesFilesAndShots) {
                      "--shot=20:s2.txt", "--keys", "1:Esc"});
   EXPECT_TRUE(o.headless);
   EXPECT_FALSE(o.machine.vga);
-  EXPECT_FALSE(o.machine.gus);
+  EXPECT_FALSE(o.machine.gf1);
   EXPECT_FALSE(o.machine.ems);
   EXPECT_EQ(o.machine.cpu, pc::CpuClass::k8088);
   EXPECT_EQ(o.wav_path, "a.wav");
@@ -66,7 +66,7 @@ TEST(Options, SwitchesFilesAndShots) {
 TEST(Options, OtherWordsAreTheSongsAndFolders) {
   Options o = Parse({"song.mod", "--headless", "/X", "-v", "--", "--no-gus", "more"});
   EXPECT_TRUE(o.headless);
-  EXPECT_TRUE(o.machine.gus);  // after "--" it is a name
+  EXPECT_TRUE(o.machine.gf1);  // after "--" it is a name
   EXPECT_EQ(o.machine.args, (std::vector<std::string>{"song.mod", "/X", "-v", "--no-gus", "more"}));
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/user_break_signals.h"
-#include "host/headless_run.h"
-#include "platform/clock.h"
+#include "host/run/user_break_signals.h"
+#include "host/run/headless_run.h"
+#include "platform/core/clock.h"
 #include "support/mod_writer.h"
 #include "support/test_files.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <thread>
 
-#include "host/realtime_pacer.h"
+#include "host/run/realtime_pacer.h"
 
 namespace host {
 namespace {

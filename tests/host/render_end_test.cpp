@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/headless_run.h"
+#include "host/run/headless_run.h"
 #include "support/mod_writer.h"
 #include "support/test_files.h"
 

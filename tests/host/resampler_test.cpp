@@ -1,4 +1,4 @@
-#include "host/resampler.h"
+#include "host/audio/resampler.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/cp437.h"
-#include "host/png_writer.h"
-#include "host/screen_files.h"
-#include "host/text_screen.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
+#include "host/screen/cp437.h"
+#include "host/files/png_writer.h"
+#include "host/files/screen_files.h"
+#include "host/screen/text_screen.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
+#include "platform/devices/vga.h"
 #include "support/test_files.h"
 
 namespace host {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/sdl_audio.h"
-#include "platform/gf1.h"
+#include "host/audio/sdl_audio.h"
+#include "platform/devices/gf1/gf1.h"
 
 namespace host {
 namespace {

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/options.h"
-#include "host/sdl_font.h"
-#include "host/sdl_window.h"
-#include "host/terminal_frame.h"
-#include "platform/cpu.h"
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/vga.h"
+#include "host/app/options.h"
+#include "host/screen/console_font.h"
+#include "host/sdl/sdl_window.h"
+#include "host/screen/terminal_frame.h"
+#include "platform/core/cpu.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/devices/vga.h"
 
 namespace host {
 namespace {

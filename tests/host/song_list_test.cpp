@@ -1,4 +1,4 @@
-#include "host/song_list.h"
+#include "host/app/song_list.h"
 
 #include <gtest/gtest.h>
 

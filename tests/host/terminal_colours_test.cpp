@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/terminal_colours.h"
+#include "host/screen/terminal_colours.h"
 
 namespace host {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "host/terminal_display.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "host/terminal/terminal_display.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
 
 namespace host {
 namespace {

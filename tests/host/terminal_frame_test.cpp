@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "host/cp437.h"
-#include "host/terminal_frame.h"
+#include "host/screen/cp437.h"
+#include "host/screen/terminal_frame.h"
 
 namespace host {
 namespace {

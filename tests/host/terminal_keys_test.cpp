@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "host/live_keys.h"
-#include "host/terminal_keys.h"
-#include "platform/cpu.h"
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
+#include "host/keys/live_keys.h"
+#include "host/keys/terminal_keys.h"
+#include "platform/core/cpu.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/core/machine.h"
 
 namespace host {
 namespace {

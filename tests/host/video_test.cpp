@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "host/video_canvas.h"
-#include "host/video_progress.h"
+#include "host/video/video_canvas.h"
+#include "host/video/video_progress.h"
 #include "support/qvmod_run.h"
 #include "support/shell.h"
 
 #if QVMOD_HAVE_VIDEO
-#include "host/cp437.h"
-#include "host/sdl_font.h"
-#include "host/terminal_display.h"
-#include "host/terminal_frame.h"
-#include "host/video_recorder.h"
-#include "platform/vga.h"
+#include "host/screen/cp437.h"
+#include "host/screen/console_font.h"
+#include "host/terminal/terminal_display.h"
+#include "host/screen/terminal_frame.h"
+#include "host/video/video_recorder.h"
+#include "platform/devices/vga.h"
 #include "support/video_decode.h"
 #endif
 

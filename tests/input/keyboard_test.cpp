@@ -5,10 +5,10 @@
 
 #include "input/keyboard.h"
 #include "input/timer_services.h"
-#include "platform/clock.h"
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/core/clock.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/core/machine.h"
+#include "platform/rtl/runtime.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "input/timer_services.h"
-#include "platform/clock.h"
-#include "platform/cost_table.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/core/cost_table.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pit.h"
+#include "platform/core/ports.h"
 
 namespace {
 

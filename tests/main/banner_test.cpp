@@ -3,7 +3,7 @@
 #include <string>
 
 #include "main/banner.h"
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "support/screen_text.h"
 
 namespace {

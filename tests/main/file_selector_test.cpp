@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/screen/cp437.h"
 #include "input/keyboard.h"
 #include "main/banner.h"
 #include "main/file_selector.h"
-#include "platform/dos_services.h"
-#include "platform/heap.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/heap.h"
 #include "support/pc_files.h"
 #include "support/screen_text.h"
 #include "ultrasound/gus_heap.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "main/cpu_type.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
 
 namespace {
 

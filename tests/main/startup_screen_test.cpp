@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "main/program.h"
-#include "platform/cpu.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/runtime.h"
+#include "platform/core/cpu.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pit.h"
+#include "platform/rtl/runtime.h"
 #include "support/screen_text.h"
 #include "util/console_out.h"
 
@@ -26,7 +26,7 @@ const std::vector<std::string> kGusRefusal = {"QVMOD requires an UltraSound or U
 
 pc::MachineSettings NoCard() {
   pc::MachineSettings s;
-  s.gus = false;
+  s.gf1 = false;
   return s;
 }
 

@@ -4,8 +4,8 @@
 
 #include "main/directories.h"
 #include "main/view_resources.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/core/machine.h"
+#include "platform/rtl/runtime.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(BuiltLibrary, LoadsAndFitsTheViews) {
   pc::MachineSettings s;
   s.program_dir = QVMOD_BUILD_DIR;
   pc::Boot(s);
-  InitViewResources();
+  ViewResourcesStart();
   ASSERT_EQ(pc::RunProgram(LoadBuiltLibrary), 0);
   ASSERT_EQ(ScopesPicture.Width, 320);
   ASSERT_EQ(ScopesPicture.Height, 200);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/headless_run.h"
+#include "host/run/headless_run.h"
 #include "support/test_files.h"
 
 namespace {

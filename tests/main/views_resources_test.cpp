@@ -4,7 +4,7 @@
 
 #include "main/directories.h"
 #include "main/view_resources.h"
-#include "platform/runtime.h"
+#include "platform/rtl/runtime.h"
 #include "support/pc_files.h"
 #include "support/qvl_writer.h"
 #include "util/errors.h"
@@ -44,7 +44,7 @@ class ViewResources : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testpc::BootWithProgramDir("view_resources");
-    InitViewResources();
+    ViewResourcesStart();
     ErrorNum = 0;
   }
   int Run(const qvl::Library& lib) {

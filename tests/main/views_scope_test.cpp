@@ -5,7 +5,7 @@
 #include "graphics/frame_limiter.h"
 #include "graphics/vga_screen.h"
 #include "main/scope_view.h"
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "player/player_state.h"
 
 namespace {

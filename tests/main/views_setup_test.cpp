@@ -8,9 +8,9 @@
 #include "main/scope_view.h"
 #include "main/spectrum_view.h"
 #include "main/view_resources.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/vga.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
+#include "platform/devices/vga.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 
@@ -39,8 +39,8 @@ TEST(ViewSetUp, EnterShowsTheOscilloscopeAndThenTheSpectrumBackground) {
   pc::Boot(pc::MachineSettings{});
   InGraphics = false;
   InitVGAScreen();
-  InitViewResources();
-  InitSpectrumView();
+  ViewResourcesStart();
+  SpectrumViewStart();
   VirtualScreen = pc::GetMem(ScreenBytes);
   CurrentMod = pc::GetMem(sizeof(ModRecord));
   Mod().Channels = 4;

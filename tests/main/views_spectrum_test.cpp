@@ -7,8 +7,8 @@
 #include "graphics/vga_screen.h"
 #include "main/spectrum_view.h"
 #include "main/view_resources.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 
@@ -43,8 +43,8 @@ class SpectrumView : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::Boot(pc::MachineSettings{});
-    InitSpectrumView();
-    InitViewResources();
+    SpectrumViewStart();
+    ViewResourcesStart();
     VirtualScreen = pc::GetMem(ScreenBytes);
     std::memset(pc::Ptr(VirtualScreen), 0, ScreenBytes);
     std::memset(pc::Ptr(DisplayMemory), 0, ScreenBytes);

@@ -3,11 +3,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
+#include "platform/core/clock.h"
+#include "platform/core/cpu.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
 
 namespace pc {
 namespace {

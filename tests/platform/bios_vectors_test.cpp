@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
+#include "platform/core/ports.h"
 
 namespace pc {
 namespace {

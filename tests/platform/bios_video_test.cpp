@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
+#include "platform/bios/bios_text.h"
+#include "platform/devices/vga.h"
 
 namespace pc {
 namespace {
@@ -124,6 +125,22 @@ TEST_F(BiosVideo, ScrollMovesOnlyTheWindow) {
     EXPECT_EQ(Cell(10, 5), 0x0700 | 'f');  // below
   }
   EXPECT_EQ(Cell(15, 4), 0x1F20);
+}
+
+// Runs of every length class the cell writer takes: short ones, whole blocks of eight,
+// and a last block that overlaps the one before.
+TEST_F(BiosVideo, PutCharsWritesTheCharactersAndKeepsEveryAttribute) {
+  const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 26u}) {
+    for (int i = 0; i < 40; ++i) PokeW(TextCell(i, 3), uint16_t((0x10 + i) << 8 | '.'));
+    PutChars(TextCell(2, 3), std::string_view(text).substr(0, n));
+    for (int i = 0; i < 40; ++i) {
+      const size_t k = size_t(i - 2);
+      const char expected = i >= 2 && k < n ? text[k] : '.';
+      EXPECT_EQ(PeekB(TextCell(i, 3)), uint8_t(expected)) << n << " " << i;
+      EXPECT_EQ(PeekB(TextCell(i, 3) + 1), 0x10 + i) << n << " " << i;
+    }
+  }
 }
 
 TEST_F(BiosVideo, CursorShapeHidesAndShowsTheCursor) {

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cost_table.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/core/clock.h"
+#include "platform/rtl/console.h"
+#include "platform/core/cost_table.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
 
 namespace pc {
 namespace {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/cost_table.h"
-#include "platform/cpu.h"
-#include "platform/heap.h"
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/runtime.h"
-#include "platform/volatile.h"
+#include "platform/core/clock.h"
+#include "platform/core/cost_table.h"
+#include "platform/core/cpu.h"
+#include "platform/rtl/heap.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
+#include "platform/core/ports.h"
+#include "platform/rtl/runtime.h"
+#include "platform/core/volatile.h"
 
 namespace pc {
 namespace {
@@ -99,15 +99,23 @@ TEST_F(Core, PortsFollowTheDevicesAttachedAndDetached) {
 }
 
 TEST_F(Core, TimerInterruptsArriveAtTheDivisorRate) {
-  g_ticks = 0;
-  SetVector(0x08, CodeAddress(CountTick));
-  OutB(0x43, 0x36);
-  OutB(0x40, 0xA7);
-  OutB(0x40, 0x04);  // 1191
-  Time start = Now();
-  WaitUntil(start + Seconds(1));
-  EXPECT_NEAR(g_ticks, 1002, 1);
-  EXPECT_EQ(ThePit().Divisor(), 1191u);
+  struct Case {
+    uint16_t loaded;
+    uint32_t divisor;
+    int ticks_per_second;
+  } cases[] = {{1191, 1191, 1002}, {65535, 65535, 18}, {0, 65536, 18}};
+  for (const Case& c : cases) {
+    Boot(MachineSettings{});
+    g_ticks = 0;
+    SetVector(0x08, CodeAddress(CountTick));
+    OutB(0x43, 0x36);
+    OutB(0x40, uint8_t(c.loaded));
+    OutB(0x40, uint8_t(c.loaded >> 8));
+    Time start = Now();
+    WaitUntil(start + Seconds(1));
+    EXPECT_NEAR(g_ticks, c.ticks_per_second, 1) << c.loaded;
+    EXPECT_EQ(ThePit().Divisor(), c.divisor) << c.loaded;
+  }
 }
 
 Volatile<int> g_flag;

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "dos_test_tree.h"
-#include "platform/dos.h"
-#include "platform/dos_services.h"
-#include "platform/files.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/files.h"
 
 namespace pc {
 namespace {

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "dos_test_tree.h"
-#include "platform/dos.h"
-#include "platform/dos_services.h"
-#include "platform/files.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/files.h"
 
 namespace pc {
 namespace {
@@ -30,9 +30,9 @@ TEST(DosEnvironment, UltrasndIsAddedOnlyWhenTheHostHasNoneAndACardIsThere) {
   for (const Case& c : cases) {
     MachineSettings s;
     s.environment = c.env;
-    s.gus = c.gus;
-    s.gus_port = c.port;
-    s.gus_irq = c.irq;
+    s.gf1 = c.gus;
+    s.gf1_port = c.port;
+    s.gf1_irq = c.irq;
     Boot(s);
     EXPECT_EQ(HasEnv("ULTRASND"), c.has) << c.name;
     EXPECT_EQ(GetEnv("ULTRASND"), c.value) << c.name;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "support/test_files.h"
 
 namespace dostest {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/bios.h"
-#include "platform/cpu.h"
-#include "platform/ems_driver.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/bios/bios.h"
+#include "platform/core/cpu.h"
+#include "platform/ems/ems_driver.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
 
 namespace pc {
 namespace {

@@ -1,14 +1,14 @@
-#include "platform/files.h"
+#include "platform/rtl/files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <sys/stat.h>
 
 #include "dos_test_tree.h"
-#include "platform/cpu.h"
-#include "platform/dos_services.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/heap.h"
+#include "platform/rtl/runtime.h"
 #include "support/pc_files.h"
 
 namespace pc {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/gf1.h"
-#include "platform/gf1_mixer.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/devices/gf1/gf1_mixer.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
 #include "platform/gf1_test_card.h"
 
 namespace {
@@ -13,8 +13,8 @@ using namespace gf1test;
 
 pc::MachineSettings Card(uint16_t kb, uint16_t port = 0x220) {
   pc::MachineSettings s;
-  s.gus_kb = kb;
-  s.gus_port = port;
+  s.gf1_kb = kb;
+  s.gf1_port = port;
   return s;
 }
 
@@ -28,7 +28,7 @@ TEST(Gf1Card, AnswersOnlyAtItsBase) {
   EXPECT_EQ(pc::InB(0x220 + 0x105), 0xFF);
 
   pc::MachineSettings none;
-  none.gus = false;
+  none.gf1 = false;
   pc::Boot(none);
   EXPECT_EQ(pc::TheGf1(), nullptr);
   EXPECT_EQ(pc::InB(0x220 + 0x107), 0xFF);
@@ -49,21 +49,30 @@ TEST(Gf1Card, MemoryAboveTheInstalledSizeReadsZeroAndDropsWrites) {
 }
 
 TEST(Gf1Card, AddressRegistersKeepTheirLayout) {
-  pc::Boot(Card(1024));
-  Voice(5);
-  Reg16(0x0A, 0xFFFF);  // only bits 12-0 exist
-  Reg16(0x0B, 0x8A05);
-  Reg16(0x04, 0x0246);
-  Reg16(0x05, 0x8A1F);  // loop addresses ignore bits 4-0
-  EXPECT_EQ(Read16(0x8A), 0x1FFF);
-  EXPECT_EQ(Read16(0x8B), 0x8A05);
-  EXPECT_EQ(Read16(0x84), 0x0246);
-  EXPECT_EQ(Read16(0x85), 0x8A00);
-  const pc::Gf1Voice& v = pc::TheGf1()->Voice(5);
-  EXPECT_EQ(v.end >> 9, 0x12345u);
-  EXPECT_EQ(v.position, (0x1FFFu << 16) | 0x8A05u);
-  Voice(6);
-  EXPECT_EQ(Read16(0x8A), 0x0000);  // per voice
+  // Loop addresses ignore bits 4-0 of their low words; the position keeps them; only bits
+  // 12-0 of the high words exist.
+  struct Case {
+    const char* name;
+    uint8_t high, low;
+    uint16_t high_written, low_written, high_read, low_read;
+    uint32_t pc::Gf1Voice::*field;
+  } cases[] = {
+      {"loop start", 0x02, 0x03, 0x0246, 0x8A1F, 0x0246, 0x8A00, &pc::Gf1Voice::start},
+      {"loop end", 0x04, 0x05, 0x0246, 0x8A1F, 0x0246, 0x8A00, &pc::Gf1Voice::end},
+      {"position", 0x0A, 0x0B, 0xFFFF, 0x8A05, 0x1FFF, 0x8A05, &pc::Gf1Voice::position},
+  };
+  for (const Case& c : cases) {
+    pc::Boot(Card(1024));
+    Voice(5);
+    Reg16(c.high, c.high_written);
+    Reg16(c.low, c.low_written);
+    EXPECT_EQ(Read16(uint8_t(c.high | 0x80)), c.high_read) << c.name;
+    EXPECT_EQ(Read16(uint8_t(c.low | 0x80)), c.low_read) << c.name;
+    const pc::Gf1Voice& v = pc::TheGf1()->Voice(5);
+    EXPECT_EQ(v.*c.field, uint32_t(c.high_read) << 16 | c.low_read) << c.name;
+    Voice(6);
+    EXPECT_EQ(Read16(uint8_t(c.high | 0x80)), 0x0000) << c.name;  // per voice
+  }
 }
 
 // A word through the data port sets a register as its two bytes do, low then high, for

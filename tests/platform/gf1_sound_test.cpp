@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/clock.h"
-#include "platform/gf1.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
 #include "platform/gf1_test_card.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/keyboard_controller.h"
+#include "platform/devices/keyboard_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 
 namespace pc {
 namespace {

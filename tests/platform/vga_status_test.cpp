@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
+#include "platform/core/clock.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
+#include "platform/devices/vga.h"
 
 namespace pc {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/gf1.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/runtime.h"
+#include "platform/core/cpu.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
+#include "platform/rtl/runtime.h"
 #include "player/gus_irq.h"
 #include "player/player_timer.h"
 #include "song/mod_record.h"
@@ -45,9 +45,9 @@ void StartModules() {
 
 pc::MachineSettings WithUltrasnd(std::optional<std::string> value, uint16_t port = 0x220) {
   pc::MachineSettings s;
-  s.gus_port = port;
+  s.gf1_port = port;
   if (value) s.environment = {{"ULTRASND", *value}};
-  else s.gus = false;
+  else s.gf1 = false;
   return s;
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gf1.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/core/clock.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/rtl/runtime.h"
 #include "player/player_state.h"
 #include "player/player_timer.h"
 #include "player/sequencer.h"
@@ -85,6 +87,11 @@ class PlayerTest : public ::testing::Test {
     GUS_SetActiveVoices(ActiveVoices);
     BuildFreqTable();
     MasterVolume.Set(100);
+    // A test that hangs fails at once, in virtual time.
+    pc::ScheduleAt(pc::Now() + pc::Seconds(600), [] {
+      ADD_FAILURE() << "still running after ten minutes of virtual time";
+      pc::Halt(255);
+    });
   }
   void TearDown() override {
     Playing.Set(0);

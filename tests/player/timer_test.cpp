@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/pic.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/core/cpu.h"
+#include "platform/devices/pic.h"
+#include "platform/core/ports.h"
 #include "player/gus_irq.h"
 #include "player/player_control.h"
 #include "player_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/keyboard.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "player/player_state.h"
 #include "program/marked_song.h"
 #include "support/qvmod_run.h"

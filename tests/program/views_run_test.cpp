@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gf1.h"
-#include "platform/vga.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/devices/vga.h"
 #include "player/player_state.h"
 #include "program/marked_song.h"
 #include "support/qvmod_run.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_run.h"
+#include "host/run/headless_run.h"
 #include "support/test_files.h"
 
 namespace realsongs {

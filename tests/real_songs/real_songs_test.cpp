@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "player/player_state.h"
+#include "platform/core/ports.h"
 #include "real_songs/real_songs.h"
 
 namespace realsongs {
@@ -89,6 +94,133 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   const std::string channels = ", " + std::to_string(song.channels) + " channels.";
   EXPECT_NE(r.screen_rows[0].find(channels), std::string::npos) << r.stdout_text;
   EXPECT_GT(WavPeak(wav), 1000) << "silent";
+}
+
+// The first seconds of a song as its rows go by. Each row is a line: the position, speed
+// and channel meters at the row's first card access, the number of register writes the
+// card took during the row and a hash of them. The first row, which holds the loading,
+// lists its writes too, "v<voice> <register>=<value>" as the card sees them through its
+// select and data ports, repeats counted; the sample uploads' memory addresses (43h, 44h)
+// are left out of the list, not of the hash.
+class Replay {
+ public:
+  static constexpr uint16_t kVoicePort = 0x322, kSelectPort = 0x323, kDataLow = 0x324,
+                            kDataHigh = 0x325;
+  static constexpr size_t kListedRows = 1;
+
+  Replay() {
+    pc::SetPortTrace([this](const pc::PortAccess& a) {
+      if (a.write) Write(a);
+    });
+  }
+  ~Replay() { pc::SetPortTrace({}); }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const RowRecord& r = rows_[i];
+      uint32_t hash = 2166136261u;  // FNV-1a over the writes' texts
+      for (const std::string& w : r.writes) {
+        for (char c : w + '\n') hash = (hash ^ uint8_t(c)) * 16777619u;
+      }
+      char tail[48];
+      std::snprintf(tail, sizeof tail, " | %zu writes, hash %08X", r.writes.size(), hash);
+      lines.push_back(r.state + tail);
+      if (i >= kListedRows) continue;
+      std::string last;
+      size_t repeats = 0;
+      auto flush = [&] {
+        if (repeats > 0) lines.push_back(last + (repeats > 1 ? " x" + std::to_string(repeats) : ""));
+      };
+      for (const std::string& w : r.writes) {
+        if (w.find(" 43=") != std::string::npos || w.find(" 44=") != std::string::npos) continue;
+        if (w == last) {
+          ++repeats;
+          continue;
+        }
+        flush();
+        last = w;
+        repeats = 1;
+      }
+      flush();
+    }
+    return lines;
+  }
+
+ private:
+  struct RowRecord {
+    std::string state;
+    std::vector<std::string> writes;
+  };
+
+  void Write(const pc::PortAccess& a) {
+    if (a.port < kVoicePort || a.port > kDataHigh) return;
+    NoteRow();
+    char text[40];
+    switch (a.port) {
+      case kVoicePort: voice_ = uint8_t(a.value); return;
+      case kSelectPort: register_ = uint8_t(a.value); return;
+      case kDataLow:
+        std::snprintf(text, sizeof text, a.word ? "v%u %02X=%04X" : "v%u %02X=..%02X", voice_,
+                      register_, a.value);
+        break;
+      default: std::snprintf(text, sizeof text, "v%u %02X=%02X..", voice_, register_, a.value);
+    }
+    rows_.back().writes.push_back(text);
+  }
+  void NoteRow() {
+    const uint16_t order = OrderPos.Peek(), row = Row.Peek();
+    if (order == order_ && row == row_ && !rows_.empty()) return;
+    order_ = order;
+    row_ = row;
+    std::string text = "row " + std::to_string(order) + ":" + std::to_string(row) + " pattern " +
+                       std::to_string(CurPattern.Peek()) + " speed " + std::to_string(Speed.Peek()) +
+                       " meters";
+    for (const ChannelStateRecord& c : ChannelState)
+      text += " " + std::to_string(c.On.Peek()) + "/" + std::to_string(c.Level.Peek());
+    rows_.push_back(RowRecord{text, {}});
+  }
+
+  std::vector<RowRecord> rows_;
+  uint16_t order_ = 0xFFFF, row_ = 0xFFFF;
+  uint8_t voice_ = 0, register_ = 0;
+};
+
+// Set to record the replays again instead of comparing with them.
+bool Recording() { return std::getenv("QVMOD_RECORD_REPLAYS") != nullptr; }
+
+TEST_P(RealSong, ReplaysItsFirstSecondsAsRecorded) {
+  const auto games = GamesDir();
+  if (!games) GTEST_SKIP() << "the Debian packages with the songs could not be fetched";
+  const Song& song = GetParam();
+  if (song.channels == 0) GTEST_SKIP() << "refused before it plays";
+  const fs::path file = SongFile(*games, song.path);
+  ASSERT_FALSE(file.empty()) << song.path;
+  std::vector<std::string> lines;
+  {
+    Replay replay;
+    RunQvmod({"--time-limit", "8", file.string()});
+    lines = replay.Lines();
+  }
+  std::string name = song.path;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  const fs::path golden = fs::path(QVMOD_SOURCE_DIR) / "tests/real_songs/replays" / (name + ".txt");
+  if (Recording()) {
+    fs::create_directories(golden.parent_path());
+    std::ofstream out(golden, std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    return;
+  }
+  std::ifstream in(golden);
+  ASSERT_TRUE(in) << golden << " is missing: run with QVMOD_RECORD_REPLAYS=1 to record it";
+  std::vector<std::string> recorded;
+  for (std::string line; std::getline(in, line);) recorded.push_back(line);
+  size_t at = 0;
+  while (at < lines.size() && at < recorded.size() && lines[at] == recorded[at]) ++at;
+  EXPECT_EQ(at, recorded.size()) << "line " << at + 1 << " of " << golden << ": recorded \""
+                                 << (at < recorded.size() ? recorded[at] : "") << "\", played \""
+                                 << (at < lines.size() ? lines[at] : "") << "\"";
+  EXPECT_EQ(lines.size(), recorded.size());
 }
 
 std::string TestName(const ::testing::TestParamInfo<Song>& info) {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/rtl/heap.h"
+#include "platform/rtl/runtime.h"
 #include "support/pc_files.h"
 #include "support/qvl_writer.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "input/keyboard.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/rtl/heap.h"
+#include "platform/rtl/runtime.h"
 #include "support/pc_files.h"
 #include "support/qvl_writer.h"
 #include "util/errors.h"

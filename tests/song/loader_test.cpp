@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/core/clock.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
+#include "platform/rtl/runtime.h"
 #include "player/player_control.h"
 #include "player/player_state.h"
 #include "player/player_timer.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
 #include "support/test_files.h"
 
 namespace testpc {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/cp437.h"
-#include "host/headless_run.h"
+#include "host/screen/cp437.h"
+#include "host/run/headless_run.h"
 #include "main/program.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/test_files.h"
 
 namespace qvrun {
@@ -42,6 +42,18 @@ struct Run {
   std::vector<std::pair<std::string, std::string>> environment;
   std::function<void()> before;    // probes to schedule; the program is qvmod's own
 
+  // A run that names no limit of its own stops after ten minutes of virtual time, so that
+  // a program that hangs fails at once.
+  std::vector<std::string> WithTimeLimit() const {
+    for (const std::string& w : words) {
+      if (w == "--") break;
+      if (w.rfind("--time-limit", 0) == 0) return words;
+    }
+    std::vector<std::string> limited = {"--time-limit", "600"};
+    limited.insert(limited.end(), words.begin(), words.end());
+    return limited;
+  }
+
   host::RunResult Go() const {
     host::RunContext context;
     context.program_dir = QVMOD_BUILD_DIR;
@@ -49,7 +61,7 @@ struct Run {
     context.environment = environment;
     g_before_program = before;
     context.program = ProbedProgram;
-    host::RunResult r = host::HeadlessRun(words, context);
+    host::RunResult r = host::HeadlessRun(WithTimeLimit(), context);
     g_before_program = nullptr;
     return r;
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 namespace screen {
 

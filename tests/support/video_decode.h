@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ffmpeg_library.h"
+#include "host/video/ffmpeg_library.h"
 
 namespace videotest {
 

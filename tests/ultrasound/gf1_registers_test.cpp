@@ -5,13 +5,13 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/gf1.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/ports.h"
+#include "platform/core/clock.h"
+#include "platform/core/cpu.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/rtl/heap.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
+#include "platform/core/ports.h"
 #include "platform/gf1_test_card.h"
 #include "ultrasound/port_trace.h"
 
@@ -24,7 +24,7 @@ class Gf1Registers : public ::testing::Test {
   void SetUp() override { Boot(1024); }
   void Boot(uint16_t kb) {
     pc::MachineSettings s;
-    s.gus_kb = kb;
+    s.gf1_kb = kb;
     pc::Boot(s);
     GusRegistersStart();
     GUS_SetPorts(0x220);
@@ -108,6 +108,23 @@ TEST_F(Gf1Registers, ScaledVolumeFollowsMasterVolumeAndIndexesAbove64Play64) {
   }
   GUS_SetVolume(99, false);
   EXPECT_EQ(CardVoice(2).volume, 0xFFF0);
+}
+
+// The register value of every volume index, written out here so that a mistyped entry of
+// the table cannot be its own expected value.
+TEST_F(Gf1Registers, EveryVolumeIndexWritesItsRegisterValue) {
+  constexpr uint16_t expected[65] = {
+      0x0000, 0xB000, 0xB800, 0xBC00, 0xBE00, 0xC000, 0xC400, 0xC800, 0xCC00, 0xD000, 0xD200,
+      0xD400, 0xD600, 0xD800, 0xDA00, 0xDC00, 0xDE00, 0xE000, 0xE100, 0xE200, 0xE300, 0xE400,
+      0xE500, 0xE600, 0xE700, 0xE800, 0xE900, 0xEA00, 0xEB00, 0xEC00, 0xED00, 0xEE00, 0xEF00,
+      0xF080, 0xF100, 0xF180, 0xF200, 0xF280, 0xF300, 0xF380, 0xF400, 0xF480, 0xF500, 0xF580,
+      0xF600, 0xF680, 0xF700, 0xF780, 0xF800, 0xF880, 0xF900, 0xF980, 0xFA00, 0xFA80, 0xFB00,
+      0xFB80, 0xFC00, 0xFC80, 0xFD00, 0xFD80, 0xFE00, 0xFE80, 0xFF00, 0xFF80, 0xFFF0};
+  GUS_SelectVoice(3);
+  for (uint8_t index = 0; index <= 64; ++index) {
+    GUS_SetVolume(index, false);
+    EXPECT_EQ(CardVoice(3).volume, expected[index]) << int(index);
+  }
 }
 
 TEST_F(Gf1Registers, BoardGuardAtP0TouchesNoPort) {

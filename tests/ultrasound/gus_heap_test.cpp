@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/core/machine.h"
+#include "platform/rtl/runtime.h"
 #include "util/errors.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports.h"
+#include "platform/core/ports.h"
 
 class PortTrace {
  public:

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
 #include "support/screen_text.h"
 #include "util/console_out.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/core/machine.h"
+#include "platform/rtl/runtime.h"
 #include "util/console_out.h"
 #include "util/error_texts.h"
 #include "util/errors.h"

@@ -1,0 +1,55 @@
+// The host's command line: options for the PC and the run, then the DOS command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/keys/key_script.h"
+#include "platform/core/clock.h"
+#include "platform/core/machine.h"
+
+namespace host {
+
+// A picture of the screen at a virtual time: PNG in mode 13h, a dump in text mode.
+struct Shot {
+  pc::Time at = 0;
+  std::string path;
+};
+
+struct Options {
+  bool headless = false;
+  bool window = false;
+  bool help = false;
+  bool version = false;
+  pc::MachineSettings machine;  // cpu, vga, ems, gus, heap; args are the DOS parameters
+  std::vector<KeyEvent> keys;
+  bool has_time_limit = false;
+  pc::Time time_limit = 0;
+  bool quiet_end = false;  // the time limit ends the song as Esc does
+  bool has_loops = false;
+  uint16_t loops = 0;  // passes through a song's loop point; 0: for ever
+  unsigned rate = 0;   // of resampled sound files; 0: the default
+  std::string wav_path;
+  std::string flac_path;
+  std::string dump_path;
+  std::string png_path;
+  std::vector<Shot> shots;
+  std::string video_path;
+  unsigned video_fps = 0;              // 0: one frame per VGA frame
+  int video_width = 0, video_height = 0;  // 0: the default size
+  bool video_lossless = false;
+  std::string font_path = "/usr/share/consolefonts/default8x16.psf.gz";  // the window's
+};
+
+// Fills options from the words after the program name. On a bad word returns false with
+// one line for standard error in error.
+bool ParseOptions(const std::vector<std::string>& words, Options& options, std::string& error);
+
+// What --help prints.
+std::string HelpText();
+
+// The loop limit of a run: --loops, else 1 for a headless run with a sound file, else 0.
+uint16_t LoopsOf(const Options& options);
+
+}  // namespace host

@@ -1,0 +1,7 @@
+#include "host/app/version.h"
+
+namespace host {
+
+const char* VersionText() { return "qvmod " QVMOD_VERSION; }
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// The card's output resampled to a standard rate, as for the sound device, and written
+// through libsndfile: 16-bit stereo WAV or FLAC, with the song's title as its tag.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/app/options.h"
+#include "host/audio/resampler.h"
+#include "host/run/run_outputs.h"
+#include "host/files/sndfile_library.h"
+
+namespace host {
+
+class SoundFileWriter final : public AudioOutput {
+ public:
+  enum class Kind { kWav, kFlac };
+
+  SoundFileWriter() = default;
+  SoundFileWriter(const SoundFileWriter&) = delete;
+  ~SoundFileWriter() override;
+
+  // False, with one line in error, when libsndfile is missing or the file cannot be made.
+  bool Open(const std::string& path, Kind kind, unsigned rate, const std::string& title,
+            std::string& error);
+  void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;
+  // Writes the frames of the run's whole length, no more, and closes the file.
+  void Finish() override;
+  bool Ok() const { return ok_; }
+
+ private:
+  void Resample();
+  void Write(const std::vector<float>& frames, uint64_t limit);
+
+  const SndfileLibrary* sf_ = nullptr;
+  SNDFILE* file_ = nullptr;
+  bool ok_ = false;
+  unsigned rate_ = 0;
+  unsigned voices_ = 0;
+  std::optional<Resampler> resampler_;
+  std::vector<int16_t> pending_;
+  std::vector<float> out_;
+  std::vector<int16_t> pcm_;
+  uint64_t chip_ticks_ = 0;  // the input's length, in ticks of the card's voice clock
+  uint64_t written_ = 0;
+};
+
+// The file --flac, or --wav with --rate, asks for, with the song's title; null with one
+// line for standard error when it cannot be made.
+std::unique_ptr<SoundFileWriter> OpenSoundFile(const Options& options, std::string& error);
+
+}  // namespace host

@@ -1,0 +1,85 @@
+#include "host/keys/live_keys.h"
+
+#include <algorithm>
+
+namespace host {
+
+LiveKeys::~LiveKeys() {
+  if (tap_break_) pc::Cancel(tap_break_);
+  for (const Held& h : held_) {
+    if (h.late_break) pc::Cancel(h.late_break);
+  }
+}
+
+void LiveKeys::Event(PcKey key, KeyEventType type) {
+  ReleaseTap();
+  auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
+  if (type != KeyEventType::kRelease) {
+    if (held != held_.end() && held->late_break) {
+      BreakNow(key);  // pressed again before its release reached the PC
+      held = held_.end();
+    }
+    FeedMake(key);
+    if (held == held_.end()) held_.push_back({key, pc::Now(), 0});
+    return;
+  }
+  if (held == held_.end()) {
+    FeedBreak(key);
+    return;
+  }
+  pc::Time due = held->made_at + kMadeUpBreak;
+  if (pc::Now() >= due) {
+    held_.erase(held);
+    FeedBreak(key);
+    return;
+  }
+  if (!held->late_break) held->late_break = pc::ScheduleAt(due, [this, key] { BreakNow(key); });
+}
+
+void LiveKeys::BreakNow(PcKey key) {
+  auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
+  if (held == held_.end()) return;
+  if (held->late_break) pc::Cancel(held->late_break);
+  held_.erase(held);
+  FeedBreak(key);
+}
+
+void LiveKeys::Tap(PcKey key, bool shift, bool alt, bool ctrl) {
+  std::vector<PcKey> chord;
+  if (ctrl) chord.push_back(pc_keys::kLeftCtrl);
+  if (alt) chord.push_back(pc_keys::kLeftAlt);
+  if (shift) chord.push_back(pc_keys::kLeftShift);
+  chord.push_back(key);
+  if (chord == tap_) {
+    pc::Cancel(tap_break_);
+    FeedMake(key);
+  } else {
+    ReleaseTap();
+    for (PcKey k : chord) FeedMake(k);
+    tap_ = chord;
+  }
+  tap_break_ = pc::ScheduleAt(pc::Now() + kMadeUpBreak, [this] {
+    tap_break_ = 0;
+    ReleaseTap();
+  });
+}
+
+void LiveKeys::Take(const TerminalInput& in, bool real_releases) {
+  if (in.kind != TerminalInput::kKey) return;
+  if (real_releases) {
+    Event(in.key, in.type);
+  } else {
+    Tap(in.key, in.shift, in.alt, in.ctrl);
+  }
+}
+
+void LiveKeys::ReleaseTap() {
+  if (tap_break_) {
+    pc::Cancel(tap_break_);
+    tap_break_ = 0;
+  }
+  for (auto it = tap_.rbegin(); it != tap_.rend(); ++it) FeedBreak(*it);
+  tap_.clear();
+}
+
+}  // namespace host

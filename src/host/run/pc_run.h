@@ -1,0 +1,32 @@
+// One run of the program on the PC, with its outputs plugged in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/run/headless_run.h"
+#include "host/run/run_outputs.h"
+
+namespace host {
+
+// How often the run renders the card, refreshes the display and keeps pace: twice a
+// display frame, as each wake-up costs the host its caches.
+constexpr pc::Time kRefreshPeriod = pc::Seconds(1.0 / 60);
+constexpr pc::Time kHeadlessTimeLimit = pc::Seconds(3600);
+
+struct RunOutputs {
+  Display* display;
+  AudioOutput* audio;
+  Pacer* pacer;
+};
+
+// The exit code of a command line the host refuses.
+constexpr int kBadCommandLine = 2;
+
+// Boots the PC from the options, runs the program and writes the files the options ask
+// for. Returns the exit code, or nothing when an output file cannot be created (nothing
+// runs then); diagnostics for standard error are added to notes. --wav replaces the audio.
+std::optional<int> RunOnPc(const Options& options, const RunContext& context, const RunOutputs& outputs,
+            std::string& notes);
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include "host/run/realtime_pacer.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+using Wall = std::chrono::steady_clock;
+
+// A stalled device must not stop the run: one pace waits no longer than this.
+constexpr auto kLongestWait = std::chrono::milliseconds(250);
+// Real time this far ahead of the PC (a stopped process, a slow host) is let go, not raced.
+constexpr pc::Time kGiveUpBehind = pc::Seconds(0.25);
+// Past the device's expected take, so that it has happened; and the wait while it is late.
+constexpr auto kAfterTake = std::chrono::microseconds(500);
+constexpr auto kOverdueTake = std::chrono::milliseconds(1);
+
+std::chrono::nanoseconds ToWall(int64_t units) {
+  return std::chrono::nanoseconds(int64_t(double(units) * 1e9 / double(pc::kUnitsPerSecond)));
+}
+
+}  // namespace
+
+int64_t RealTimePacer::Ahead(pc::Time now) {
+  if (audio_) return int64_t(now) - int64_t(audio_->Played() + kLatencyBudget);
+  Wall::time_point wall = Wall::now();
+  auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - anchor_wall_).count();
+  pc::Time allowed = anchor_time_ + pc::Time(double(elapsed) * 1e-9 * double(pc::kUnitsPerSecond));
+  if (!anchored_ || now + kGiveUpBehind < allowed) {
+    anchored_ = true;
+    anchor_time_ = now;
+    anchor_wall_ = wall;
+    return 0;
+  }
+  return int64_t(now) - int64_t(allowed);
+}
+
+// What the device has played changes only when it takes its next buffer: waking before
+// then is in vain, waking much later lets its queue run low.
+std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point wall) {
+  std::optional<Wall::time_point> next = audio_ ? audio_->NextChange() : std::nullopt;
+  if (!next) return ToWall(ahead);
+  if (*next > wall) return std::chrono::duration_cast<std::chrono::nanoseconds>(*next - wall) + kAfterTake;
+  return std::min<std::chrono::nanoseconds>(ToWall(ahead), kOverdueTake);
+}
+
+void RealTimePacer::Pace(pc::Time now) {
+  Wall::time_point give_up = Wall::now() + kLongestWait;
+  bool waited = false;
+  while (!pc::UserBreakRequested()) {
+    int64_t ahead = Ahead(now);
+    Wall::time_point wall = Wall::now();
+    if (ahead <= 0 || wall >= give_up) break;
+    keys_->Wait(std::min<std::chrono::nanoseconds>(WaitFor(ahead, wall), give_up - wall));
+    waited = true;
+  }
+  // Keys are taken at every pace; a wait has taken them already.
+  if (!waited) keys_->Wait(std::chrono::nanoseconds(0));
+}
+
+}  // namespace host

@@ -1,0 +1,125 @@
+#include "host/run/realtime_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "host/run/pc_run.h"
+#include "host/run/realtime_pacer.h"
+#include "host/terminal/terminal_display.h"
+#include "host/terminal/terminal_keyboard.h"
+#include "host/terminal/terminal_session.h"
+
+#if QVMOD_HAVE_SDL
+#include "host/audio/sdl_audio.h"
+#include "host/screen/console_font.h"
+#include "host/sdl/sdl_window.h"
+#endif
+
+namespace host {
+
+namespace {
+
+// No keys to take: waiting is sleeping.
+class NoKeys final : public KeySource {
+ public:
+  void Wait(std::chrono::nanoseconds up_to) override { std::this_thread::sleep_for(up_to); }
+};
+
+void Note(std::string& notes, const std::string& line) { notes += "qvmod: " + line + "\n"; }
+
+}  // namespace
+
+Front ChooseFront(const Options& options, bool have_terminal, bool have_display) {
+  if (options.window) return Front::kWindow;
+  if (have_terminal) return Front::kTerminal;
+  return have_display ? Front::kWindow : Front::kNone;
+}
+
+std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
+                               bool& window_closed) {
+  const char* display_name = std::getenv("DISPLAY");
+  const char* wayland_name = std::getenv("WAYLAND_DISPLAY");
+  bool have_display = (display_name && *display_name) || (wayland_name && *wayland_name);
+  Front front = ChooseFront(options, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO), have_display);
+
+  NoAudio no_audio;
+  AudioOutput* audio = &no_audio;
+  PlaybackClock* playback = nullptr;
+  NoDisplay no_display;
+  Display* display = &no_display;
+  NoKeys no_keys;
+  KeySource* keys = &no_keys;
+  bool silent = false;  // no sound device
+
+#if QVMOD_HAVE_SDL
+  Font font;
+  std::unique_ptr<SdlWindow> window;
+  if (front == Front::kWindow) {
+    std::string error;
+    if (!LoadFont(options.font_path, font, error)) {
+      Note(notes, "--font: " + error);
+      return std::nullopt;
+    }
+    window = SdlWindow::Open(font, error);
+    if (!window) {
+      Note(notes, "--window: no window opens: " + error);
+      return std::nullopt;
+    }
+    display = window.get();
+    keys = window.get();
+  }
+  // With --wav the sound goes to the file, and the wall clock paces the run.
+  std::unique_ptr<SdlAudio> device;
+  if (options.wav_path.empty()) {
+    std::string why;
+    device = OpenSdlAudio(why);
+    if (device) {
+      audio = device.get();
+      playback = device.get();
+    } else {
+      std::fprintf(stderr, "qvmod: no sound device (%s); playing silently\n", why.c_str());
+      std::fflush(stderr);
+      silent = true;
+    }
+  }
+#else
+  if (front == Front::kWindow) {
+    Note(notes, "--window: this build has no window display");
+    return std::nullopt;
+  }
+  if (options.wav_path.empty()) {
+    std::fprintf(stderr, "qvmod: no sound device (this build has no SDL2); playing silently\n");
+    std::fflush(stderr);
+    silent = true;
+  }
+#endif
+
+  TerminalSession session;
+  std::unique_ptr<TerminalDisplay> terminal_display;
+  std::unique_ptr<TerminalKeyboard> terminal_keys;
+  if (front == Front::kTerminal && session.Open(STDIN_FILENO, STDOUT_FILENO)) {
+    terminal_display = std::make_unique<TerminalDisplay>(
+        session, ChooseColourDepth(std::getenv("COLORTERM"), session.DirectColour()),
+        silent ? " (no sound device)" : "");
+    terminal_keys = std::make_unique<TerminalKeyboard>(session);
+    display = terminal_display.get();
+    keys = terminal_keys.get();
+  }
+
+  RealTimePacer pacer(keys, playback);
+  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes);
+  session.Close();
+#if QVMOD_HAVE_SDL
+  window_closed = window && window->Closed();
+#else
+  window_closed = false;
+#endif
+  if (window_closed) Note(notes, "the window was closed");
+  return code;
+}
+
+}  // namespace host

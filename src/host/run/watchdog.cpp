@@ -1,0 +1,48 @@
+#include "host/run/watchdog.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/clock.h"
+
+namespace host {
+
+namespace {
+
+constexpr auto kCheckEvery = std::chrono::milliseconds(100);
+// Counted in checks, not host time, so a process stopped and resumed is not taken for a hang.
+constexpr int kStillChecks = 50;
+
+}  // namespace
+
+Watchdog::Watchdog() : thread_([this] { Watch(); }) {}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void Watchdog::Watch() {
+  uint64_t last = pc::ClockProgress();
+  int still = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!wake_.wait_for(lock, kCheckEvery, [this] { return stop_; })) {
+    uint64_t progress = pc::ClockProgress();
+    still = progress == last ? still + 1 : 0;
+    last = progress;
+    if (still >= kStillChecks) {
+      std::fprintf(stderr,
+                   "qvmod: the PC's clock has stood still for 5 s: the program is in a loop "
+                   "that touches nothing of the PC\n");
+      std::fflush(stderr);
+      std::quick_exit(kWatchdogExitCode);  // the terminal is given back on the way
+    }
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+// The PC's screen as terminal cells, and the escape sequences that draw them.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/screen/terminal_colours.h"
+#include "platform/core/clock.h"
+#include "platform/devices/vga.h"
+
+namespace host {
+
+// Both front ends redraw at most 30 times a second.
+constexpr auto kFramePeriod = std::chrono::milliseconds(33);
+// The VGA blinks characters every 32 frames of its 70 Hz.
+constexpr pc::Time kBlinkHalfPeriod = pc::Seconds(32.0 / 70);
+
+using Rgb = uint32_t;  // 0xRRGGBB
+
+// A 6-bit DAC entry in 8-bit colour.
+Rgb ToRgb(pc::DacEntry e);
+
+struct TermCell {
+  uint8_t code = ' ';  // code page 437
+  Rgb fg = 0, bg = 0;
+  friend bool operator==(const TermCell&, const TermCell&) = default;
+};
+
+struct TermFrame {
+  int cols = 0, rows = 0;
+  std::vector<TermCell> cells;  // row by row
+  bool cursor_shown = false;
+  int cursor_col = 0, cursor_row = 0;
+  std::string title;  // for the terminal's title; none when empty
+};
+
+// The first rows of the text screen's cells (character, attribute) in the 16 colours; bit 7
+// blinks, and blinking characters are hidden while blink_on is false.
+TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on,
+                    int rows = pc::kTextRows);
+
+// The 320 x 200 picture as half-block cells: 320 x 100 when the terminal has room,
+// otherwise scaled down, keeping its proportions, to fit cols x rows.
+TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 256>& dac, int cols,
+                        int rows);
+
+// A text for a terminal too small for the screen, wrapped at its blanks to cols and cut
+// to rows; a word longer than a line is broken.
+TermFrame NoticeFrame(const std::string& text, int cols, int rows);
+
+// Turns what the terminal shows into the next frame, writing only the cells that changed.
+class TerminalPainter {
+ public:
+  void SetDepth(ColourDepth depth) { depth_ = depth; }
+  // Appends the escape sequences for next to out.
+  void Paint(const TermFrame& next, std::string& out);
+  // The terminal's contents are unknown (resized, resumed): the next paint draws all.
+  void Invalidate() { shown_.cols = -1; }
+
+ private:
+  TermFrame shown_{-1, -1, {}, false, 0, 0, {}};
+  ColourDepth depth_ = ColourDepth::kDirect;
+};
+
+}  // namespace host

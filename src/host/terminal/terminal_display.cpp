@@ -1,0 +1,76 @@
+#include "host/terminal/terminal_display.h"
+
+#include "host/screen/cp437.h"
+#include "platform/devices/vga.h"
+
+namespace host {
+
+namespace {
+
+std::string TooSmall(int need_cols, int need_rows, int cols, int rows) {
+  return "qvmod needs a terminal of at least " + std::to_string(need_cols) + " x " + std::to_string(need_rows) +
+         " for this screen; this one is " + std::to_string(cols) + " x " + std::to_string(rows) +
+         ". Please enlarge it.";
+}
+
+// The status line's text, for the title: a terminal of 24 rows has no room for the line.
+std::string StatusTitle(const uint8_t* cells) {
+  std::string text;
+  for (int col = 0; col < pc::kTextColumns; ++col) {
+    AppendCp437(text, cells[2 * (kStatusRow * pc::kTextColumns + col)]);
+  }
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "qvmod";
+  return "qvmod: " + text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+}  // namespace
+
+TermFrame ScreenFrame(int cols, int rows, pc::Time now) {
+  const pc::Vga& vga = pc::TheVga();
+  if (vga.Mode() == 0x13) {
+    TermFrame f = cols >= kGraphicsMinCols && rows >= kGraphicsMinRows
+                      ? GraphicsFrame(vga.Pixels(), vga.Dac(), cols, rows)
+                      : NoticeFrame(TooSmall(kGraphicsMinCols, kGraphicsMinRows, cols, rows), cols, rows);
+    f.title = "qvmod";
+    return f;
+  }
+  TermFrame f;
+  if (cols < pc::kTextColumns || rows < kTextMinRows) {
+    f = NoticeFrame(TooSmall(pc::kTextColumns, kTextMinRows, cols, rows), cols, rows);
+  } else {
+    std::array<Rgb, 16> colours;
+    for (uint8_t c = 0; c < 16; ++c) colours[c] = ToRgb(vga.TextColour(c));
+    f = TextFrame(vga.TextCells(), colours, now / kBlinkHalfPeriod % 2 == 0, rows);
+    f.cursor_shown = vga.CursorShown() && vga.CursorRow() < f.rows;
+    f.cursor_col = vga.CursorCol();
+    f.cursor_row = vga.CursorRow();
+  }
+  f.title = StatusTitle(vga.TextCells());
+  return f;
+}
+
+TerminalDisplay::TerminalDisplay(TerminalSession& session, ColourDepth depth, std::string title_note)
+    : session_(session), title_note_(std::move(title_note)) {
+  painter_.SetDepth(depth);
+}
+
+void TerminalDisplay::Refresh() {
+  if (!session_.Active()) return;
+  HostClock::time_point wall = HostClock::now();
+  bool redraw = session_.TakeRedraw();
+  bool key = session_.TakeKeyNoted();
+  if (!redraw && !key && wall - last_ < kFramePeriod) return;
+  last_ = wall;
+  if (redraw) {
+    session_.Size(cols_, rows_);
+    painter_.Invalidate();
+  }
+  out_.clear();
+  TermFrame frame = ScreenFrame(cols_, rows_, pc::Now());
+  frame.title += title_note_;
+  painter_.Paint(frame, out_);
+  if (!out_.empty()) session_.Write(out_);
+}
+
+}  // namespace host

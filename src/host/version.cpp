@@ -1,7 +1,0 @@
-#include "host/version.h"
-
-namespace host {
-
-const char* VersionText() { return "qvmod " QVMOD_VERSION; }
-
-}  // namespace host

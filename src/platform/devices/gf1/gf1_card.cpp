@@ -1,0 +1,370 @@
+#include "platform/devices/gf1/gf1.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/devices/gf1/gf1_mix_thread.h"
+#include "platform/devices/gf1/gf1_mixer.h"
+#include "platform/devices/gf1/gf1_output.h"
+#include "platform/devices/pic.h"
+
+namespace pc {
+
+namespace {
+
+// Volume ramps are watched at this many frames; wavetable interrupts fall on their frame.
+constexpr uint64_t kRampWatchFrames = 8;
+constexpr uint32_t kPositionMask = (kGf1MaxBytes << 9) - 1;
+constexpr uint16_t kIgnoredLoopBits = 0x001F;  // loop addresses keep 4 fraction bits
+
+std::unique_ptr<Gf1Card> g_card;
+
+uint16_t HighPart(uint32_t a) { return uint16_t((a >> 16) & 0x1FFF); }
+uint16_t LowPart(uint32_t a) { return uint16_t(a); }
+uint32_t WithHigh(uint32_t a, uint16_t hi) { return (a & 0xFFFF) | (uint32_t(hi & 0x1FFF) << 16); }
+uint32_t WithLow(uint32_t a, uint16_t lo) { return (a & ~0xFFFFu) | lo; }
+
+// Registers carried as words through P+104h (low byte) and P+105h (high byte).
+// Voice registers read at their number + 80h.
+uint8_t WriteNumber(uint8_t reg) { return reg >= 0x80 && reg < 0x90 ? reg & 0x7F : reg; }
+
+bool IsWordRegister(uint8_t reg) {
+  uint8_t r = WriteNumber(reg);
+  return (r >= 0x01 && r <= 0x05) || (r >= 0x09 && r <= 0x0B) || r == 0x43;
+}
+
+// The voice and register selects do not touch the sound, so the frames before them need
+// not be made yet: the player's timer handler selects and reads a voice's control byte a
+// thousand times a second, and makes the card render only when it must.
+bool SelectPort(uint16_t offset) { return offset == 0x102 || offset == 0x103; }
+
+}  // namespace
+
+Gf1Card::Gf1Card(uint16_t base, uint8_t irq, uint16_t kb)
+    : base_(base),
+      irq_(irq),
+      memory_bytes_(uint32_t(kb) * 1024),
+      memory_(kGf1MaxBytes, 0),
+      output_(std::make_unique<Gf1Output>()) {
+  frame_base_ = Now();
+  next_frame_time_ = frame_base_;
+}
+
+Gf1Card::~Gf1Card() { Cancel(irq_watch_); }
+
+void Gf1Card::SetSink(Gf1Sink* sink) {
+  mix_thread_.reset();
+  sink_ = sink;
+}
+
+void Gf1Card::SetSinkOnThread(Gf1Sink* sink) {
+  SetSink(sink);
+  if (sink) mix_thread_ = std::make_unique<Gf1MixThread>(memory_.data(), sink);
+}
+
+bool Gf1Card::Claims(uint16_t port) const {
+  uint16_t off = uint16_t(port - base_);
+  return off <= 0x0F || (off >= 0x100 && off <= 0x10F);
+}
+
+uint8_t Gf1Card::In8(uint16_t port) {
+  uint16_t offset = uint16_t(port - base_);
+  if (!SelectPort(offset) && !(offset == 0x105 && Settled(register_select_))) RenderToNow();
+  switch (offset) {
+    case 0x006: {
+      uint8_t status = 0;
+      for (const Gf1Voice& v : voice_) {
+        if (v.control & 0x80) status |= 0x20;
+        if (v.ramp_control & 0x80) status |= 0x40;
+      }
+      return status;
+    }
+    case 0x102: return voice_select_;
+    case 0x103: return register_select_;
+    case 0x104:
+      return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_)) : 0xFF;
+    case 0x105:
+      return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_) >> 8)
+                                              : Register8(register_select_);
+    case 0x107: return dram_address_ < memory_bytes_ ? uint8_t(memory_[dram_address_]) : 0x00;
+    default: return 0xFF;
+  }
+}
+
+void Gf1Card::Out8(uint16_t port, uint8_t value) {
+  uint16_t offset = uint16_t(port - base_);
+  // Selects change no sound and move no interrupt; the player makes most of its accesses so,
+  // and they take no more than a store.
+  if (offset == 0x102) {
+    voice_select_ = value & 0x1F;
+  } else if (offset == 0x103) {
+    register_select_ = value;
+  } else {
+    Write(offset, value);
+  }
+}
+
+void Gf1Card::Write(uint16_t offset, uint8_t value) {
+  if (!(offset == 0x105 && WriteChangesNothing(register_select_, value))) RenderToNow();
+  switch (offset) {
+    case 0x000: mix_ = value; break;
+    case 0x104:
+      if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, false, value);
+      break;
+    case 0x105:
+      if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, true, value);
+      else WriteRegister8(register_select_, value);
+      break;
+    case 0x107:
+      if (dram_address_ >= memory_bytes_) break;
+      if (mix_thread_) mix_thread_->MemoryChanging();
+      memory_[dram_address_] = int8_t(value);
+      break;
+    default: break;  // timers, MIDI and the IRQ/DMA latches are not modelled
+  }
+  // Only a register write can move an enabled interrupt; uploads and selects cannot.
+  if (irq_enabled_voices_ != 0 || irq_watch_ != 0) {
+    if (offset == 0x104 || offset == 0x105) WatchIrqSources();
+  }
+}
+
+// A word through the data port lands whole, at one moment, as its two bytes would: the
+// player writes its frequencies, volumes and addresses so, and uploads set addresses so.
+void Gf1Card::Out16(uint16_t port, uint16_t value) {
+  if (uint16_t(port - base_) != 0x104 || !IsWordRegister(register_select_))
+    return PortDevice::Out16(port, value);
+  RenderToNow();
+  WriteRegister16(register_select_, value);
+  if (irq_enabled_voices_ != 0 || irq_watch_ != 0) WatchIrqSources();
+}
+
+uint16_t Gf1Card::Register16(uint8_t reg) const {
+  const Gf1Voice& v = voice_[voice_select_];
+  switch (WriteNumber(reg)) {
+    case 0x01: return v.frequency;
+    case 0x02: return HighPart(v.start);
+    case 0x03: return LowPart(v.start);
+    case 0x04: return HighPart(v.end);
+    case 0x05: return LowPart(v.end);
+    case 0x09: return v.volume;
+    case 0x0A: return HighPart(v.position);
+    case 0x0B: return LowPart(v.position);
+    case 0x43: return uint16_t(dram_address_);
+    default: return 0;
+  }
+}
+
+void Gf1Card::WriteRegisterByte(uint8_t reg, bool high, uint8_t value) {
+  uint16_t old = Register16(reg);
+  WriteRegister16(reg, high ? uint16_t((old & 0x00FF) | (value << 8)) : uint16_t((old & 0xFF00) | value));
+}
+
+void Gf1Card::WriteRegister16(uint8_t reg, uint16_t value) {
+  Gf1Voice& v = voice_[voice_select_];
+  switch (reg) {
+    case 0x01: v.frequency = value; break;
+    case 0x02: v.start = WithHigh(v.start, value); break;
+    case 0x03: v.start = WithLow(v.start, value & ~kIgnoredLoopBits); break;
+    case 0x04: v.end = WithHigh(v.end, value); break;
+    case 0x05: v.end = WithLow(v.end, value & ~kIgnoredLoopBits); break;
+    case 0x09: v.volume = value; break;
+    case 0x0A: v.position = WithHigh(v.position, value) & kPositionMask; break;
+    case 0x0B: v.position = WithLow(v.position, value); break;
+    case 0x43: dram_address_ = (dram_address_ & 0xF0000) | value; break;
+    default: break;  // read numbers: writes there go nowhere
+  }
+}
+
+uint8_t Gf1Card::Register8(uint8_t reg) {
+  Gf1Voice& v = voice_[voice_select_];
+  switch (reg) {
+    case 0x80: return v.control;
+    case 0x86: return v.ramp_rate;
+    case 0x87: return v.ramp_start;
+    case 0x88: return v.ramp_end;
+    case 0x8C: return v.pan;
+    case 0x8D: return v.ramp_control;
+    case 0x8E: return uint8_t(0xC0 | (voices_ - 1));
+    case 0x8F: {
+      for (unsigned n = 0; n < kGf1MaxVoices; ++n) {
+        Gf1Voice& p = voice_[n];
+        bool wave = p.control & 0x80, ramp = p.ramp_control & 0x80;
+        if (!wave && !ramp) continue;
+        p.control &= 0x7F;
+        p.ramp_control &= 0x7F;
+        return uint8_t(0x20 | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40) | n);
+      }
+      irq_line_high_ = false;
+      WatchIrqSources();
+      return 0xE0;
+    }
+    case 0x41: return dma_control_;
+    case 0x44: return uint8_t(dram_address_ >> 16);
+    case 0x45: return timer_control_;
+    case 0x49: return sampling_control_;
+    case 0x4C: return reset_;
+    default: return 0xFF;
+  }
+}
+
+void Gf1Card::WriteRegister8(uint8_t reg, uint8_t value) {
+  Gf1Voice& v = voice_[voice_select_];
+  switch (reg) {
+    case 0x00:
+      // A stop request stops the voice at once; the pending flag is the chip's own.
+      v.control = uint8_t((value & 0x7F) | (v.control & 0x80));
+      if (value & 0x02) v.control |= 0x01;
+      NoteIrqEnables();
+      break;
+    case 0x06: v.ramp_rate = value; break;
+    case 0x07: v.ramp_start = value; break;
+    case 0x08: v.ramp_end = value; break;
+    case 0x0C: v.pan = value & 0x0F; break;
+    case 0x0D: {
+      bool was_running = v.RampRunning();
+      v.ramp_control = uint8_t((value & 0x7F) | (v.ramp_control & 0x80));
+      if (value & 0x02) v.ramp_control |= 0x01;
+      if (!was_running && v.RampRunning()) v.ramp_frames = 0;
+      NoteIrqEnables();
+      break;
+    }
+    case 0x0E: SetActiveVoices((value & 0x1F) + 1u); break;
+    case 0x41: dma_control_ = value; break;
+    case 0x44: dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t(value & 0x0F) << 16); break;
+    case 0x45: timer_control_ = value; break;
+    case 0x49: sampling_control_ = value; break;
+    case 0x4C: reset_ = value; break;
+    default: break;
+  }
+}
+
+void Gf1Card::SetActiveVoices(unsigned voices) {
+  voices = std::clamp(voices, kGf1MinVoices, kGf1MaxVoices);
+  if (voices == voices_) return;
+  voices_ = voices;
+  frame_base_ = Now();
+  frames_since_base_ = 0;
+  next_frame_time_ = frame_base_;
+  due_at_ = kNever;
+}
+
+Time Gf1Card::FrameTime(uint64_t frame) const {
+  unsigned __int128 t = (unsigned __int128)frame * voices_ * kUnitsPerSecond / kGf1VoiceHz;
+  return frame_base_ + Time(t);
+}
+
+uint64_t Gf1Card::DueFrames() const {
+  Time now = Now();
+  if (now <= next_frame_time_) return 0;
+  // A handler's accesses all come at one time: the count is made once for them.
+  if (now == due_at_) return due_;
+  // Frame n is due when its time lies before now.
+  unsigned __int128 per_frame = (unsigned __int128)voices_ * kUnitsPerSecond;
+  unsigned __int128 scaled = (unsigned __int128)(now - frame_base_) * kGf1VoiceHz;
+  due_at_ = now;
+  due_ = uint64_t((scaled + per_frame - 1) / per_frame) - frames_since_base_;
+  return due_;
+}
+
+// Whether a voice register of the selected voice reads the same before the due frames as
+// after them: its control byte changes only where a running voice passes its end to stop,
+// to turn round or to flag an interrupt (a plain loop leaves it alone), its ramp control
+// only while its ramp runs.
+bool Gf1Card::Settled(uint8_t reg) const {
+  const Gf1Voice& v = voice_[voice_select_];
+  if (voice_select_ >= voices_) return true;  // not played
+  switch (reg) {
+    case 0x80: {
+      bool end_changes = (v.control & 0x20) || ((v.control & 0x08) ? (v.control & 0x10) != 0
+                                                                    : !(v.ramp_control & 0x04));
+      return !v.Running() || !end_changes || !Gf1PassesBoundaryWithin(v, DueFrames());
+    }
+    case 0x8D: return !v.RampRunning();
+    default: return false;
+  }
+}
+
+// Whether a write leaves the selected voice as it is, so that the frames before it sound
+// the same: the player stops every voice's stopped ramp a few hundred times a second.
+bool Gf1Card::WriteChangesNothing(uint8_t reg, uint8_t value) const {
+  if (reg != 0x0D || irq_enabled_voices_ != 0 || !Settled(0x8D)) return false;
+  uint8_t old = voice_[voice_select_].ramp_control;
+  uint8_t written = uint8_t((value & 0x7F) | (old & 0x80) | ((value & 0x02) ? 0x01 : 0));
+  return written == old;
+}
+
+void Gf1Card::RenderToNow() {
+  uint64_t due = DueFrames();
+  if (due == 0) return;
+  RenderFrames(due);
+  frames_since_base_ += due;
+  next_frame_time_ = FrameTime(frames_since_base_);
+  due_at_ = kNever;
+}
+
+void Gf1Card::RenderFrames(uint64_t count) {
+  bool running = reset_ & 0x01;
+  bool audible = running && (reset_ & 0x02) && !(mix_ & 0x02);
+  // The thread makes the sound from the voices as they are now; here they only move.
+  if (mix_thread_) mix_thread_->Render(voice_, voices_, count, running, audible);
+  while (count > 0) {
+    size_t n = size_t(std::min<uint64_t>(count, kGf1BlockFrames));
+    count -= n;
+    if (!mix_thread_) {
+      output_->Make(voice_, voices_, voices_, memory_.data(), n, running, audible, sink_);
+    } else if (running) {
+      Gf1MoveVoices(voice_, voices_, n);
+    }
+    if (running) RaisePendingIrqs();
+  }
+}
+
+void Gf1Card::RaisePendingIrqs() {
+  if (irq_line_high_ || !(reset_ & 0x04)) return;
+  for (const Gf1Voice& v : voice_) {
+    if ((v.control & 0x80) || (v.ramp_control & 0x80)) {
+      irq_line_high_ = true;
+      ThePic().Raise(irq_);
+      return;
+    }
+  }
+}
+
+// Rendering is lazy, so an enabled interrupt source needs a render at the frame it falls on.
+void Gf1Card::NoteIrqEnables() {
+  const Gf1Voice& v = voice_[voice_select_];
+  uint32_t bit = 1u << voice_select_;
+  if ((v.control & 0x20) || (v.ramp_control & 0x20)) irq_enabled_voices_ |= bit;
+  else irq_enabled_voices_ &= ~bit;
+}
+
+void Gf1Card::WatchIrqSources() {
+  Cancel(irq_watch_);
+  irq_watch_ = 0;
+  if ((reset_ & 0x05) != 0x05 || irq_line_high_) return;
+  uint64_t frames = ~uint64_t(0);
+  for (unsigned n = 0; n < voices_; ++n) {
+    const Gf1Voice& v = voice_[n];
+    if ((v.control & 0x20) && v.Running()) frames = std::min(frames, Gf1FramesToBoundary(v));
+    if ((v.ramp_control & 0x20) && v.RampRunning()) frames = std::min(frames, kRampWatchFrames);
+  }
+  if (frames == ~uint64_t(0)) return;
+  // Just after the time of the frame that passes, so that it is rendered.
+  irq_watch_ = ScheduleAt(FrameTime(frames_since_base_ + frames - 1) + 1, [this] {
+    irq_watch_ = 0;
+    RenderToNow();
+    WatchIrqSources();
+  });
+}
+
+void InstallGf1(const MachineSettings& settings) {
+  g_card.reset();
+  if (!settings.gf1) return;
+  uint16_t kb = uint16_t(std::clamp<unsigned>(settings.gf1_kb / 256 * 256, 256, 1024));
+  g_card = std::make_unique<Gf1Card>(settings.gf1_port, settings.gf1_irq, kb);
+  AttachDevice(g_card.get());
+}
+
+Gf1Card* TheGf1() { return g_card.get(); }
+
+}  // namespace pc

@@ -11,6 +11,7 @@
 #include "host/text_screen.h"
 #include "host/user_break_signals.h"
 #include "host/version.h"
+#include "platform/machine.h"
 
 extern char** environ;
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
 
   std::string screen;
   for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
+  pc::PowerOff();
   Print(stdout, screen);
   Print(stderr, notes);
   return *code;

@@ -88,6 +88,15 @@ TEST(QvmodBinary, HelpAndVersion) {
   EXPECT_EQ(version.out, "qvmod " QVMOD_VERSION "\n");
 }
 
+// Taps still queued at the end of the run are dropped with the PC, before the process exits.
+TEST(QvmodBinary, ALongKeyScriptEndsWithTheRun) {
+  std::string keys;
+  for (int i = 0; i < 2000; ++i) keys += std::to_string(1 + i) + ":Down ";
+  Process p = RunQvmod({"--headless", "--time-limit", "2", "--keys", keys, QVMOD_BUILD_DIR "/DEMO.MOD"});
+  EXPECT_EQ(p.exit_code, 255) << p.err;
+  EXPECT_NE(p.out.find("Execution aborted."), std::string::npos) << p.out;
+}
+
 void RaiseTermThenWait() {
   raise(SIGTERM);
   pc::WaitUntil(pc::Seconds(10));

@@ -11,6 +11,7 @@
 #include "host/text_screen.h"
 #include "host/user_break_signals.h"
 #include "host/version.h"
+#include "host/wav_writer.h"
 #include "platform/machine.h"
 
 extern char** environ;
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
   std::string screen;
   for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
   pc::PowerOff();
-  Print(stdout, screen);
+  // With the sound on standard output, the screen goes beside the notes.
+  Print(options.wav_path == host::kStandardOutput ? stderr : stdout, screen);
   Print(stderr, notes);
   return *code;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/output_guard.h"
 #include "host/screen_files.h"
 #include "host/wav_writer.h"
 #include "host/watchdog.h"
@@ -33,11 +34,36 @@ void ScheduleRefresh(const RunOutputs& outputs, const Alive& alive) {
 
 void Note(std::string& notes, const std::string& line) { notes += "qvmod: " + line + "\n"; }
 
+// The first output the options may not write, as a reason; empty when all may be written.
+std::string RefuseOutputs(const Options& options, const RunContext& context) {
+  std::vector<std::string> inputs{options.font_path};
+  for (const std::string& arg : options.machine.args) {
+    bool relative = !arg.empty() && arg[0] != '/' && !context.host_cwd.empty();
+    inputs.push_back(relative ? context.host_cwd + "/" + arg : arg);
+  }
+  std::vector<std::string> refused;
+  auto check = [&](const char* option, const std::string& path, std::initializer_list<FileKind> kinds) {
+    if (!path.empty()) refused.push_back(RefuseOutput(option, path, kinds, inputs));
+  };
+  if (options.wav_path != kStandardOutput) check("--wav", options.wav_path, {kWavFile});
+  check("--dump", options.dump_path, {kDumpFile});
+  check("--png", options.png_path, {kPngFile});
+  for (const Shot& shot : options.shots) check("--shot", shot.path, {kPngFile, kDumpFile});
+  for (const std::string& reason : refused) {
+    if (!reason.empty()) return reason;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<int> RunOnPc(const Options& options, const RunContext& context,
                            const RunOutputs& chosen, std::string& notes) {
   RunOutputs outputs = chosen;
+  if (std::string refused = RefuseOutputs(options, context); !refused.empty()) {
+    Note(notes, refused);
+    return std::nullopt;
+  }
   WavWriter wav;
   if (!options.wav_path.empty()) {
     if (!wav.Open(options.wav_path)) {

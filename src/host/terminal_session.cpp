@@ -35,7 +35,7 @@ Saved g_saved;
 std::atomic<bool> g_active{false};
 std::atomic<bool> g_redraw{false};
 
-constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGHUP};
 struct sigaction g_previous[std::size(kSessionSignals)];
 
 void WriteAll(int fd, const char* p, size_t n) {
@@ -83,12 +83,6 @@ void OnSignal(int sig) {
       g_active = false;
       pc::RequestUserBreak();
       break;
-    default:  // a crash: the terminal back, then die of the signal as without us
-      if (active) Restore();
-      g_active = false;
-      signal(sig, SIG_DFL);
-      raise(sig);
-      break;
   }
   errno = saved_errno;
 }
@@ -96,6 +90,8 @@ void OnSignal(int sig) {
 void RestoreAtExit() {
   if (g_active.exchange(false)) Restore();
 }
+
+void RestoreAtLastWord(void*) { RestoreAtExit(); }
 
 }  // namespace
 
@@ -118,9 +114,9 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     std::atexit(RestoreAtExit);
-    std::at_quick_exit(RestoreAtExit);  // the watchdog's way out
     at_exit_registered = true;
   }
+  last_word_ = std::make_unique<LastWord>(RestoreAtLastWord, nullptr);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -162,6 +158,7 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
 void TerminalSession::Close() {
   if (in_fd_ < 0) return;
   RestoreAtExit();
+  last_word_.reset();
   for (size_t i = 0; i < std::size(kSessionSignals); ++i) sigaction(kSessionSignals[i], &g_previous[i], nullptr);
   in_fd_ = out_fd_ = -1;
   kitty_ = false;

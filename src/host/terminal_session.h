@@ -1,11 +1,13 @@
 // The user's terminal while the PC runs on it: raw input, the alternate screen, the
 // kitty keyboard flags and the cursor, restored on every way out: the end of the run,
-// SIGHUP, a crash, and SIGTSTP (taken back at SIGCONT).
+// SIGHUP, every signal that ends the process, and SIGTSTP (taken back at SIGCONT).
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "host/last_words.h"
 #include "host/terminal_keys.h"
 
 namespace host {
@@ -47,6 +49,7 @@ class TerminalSession {
   bool kitty_ = false;
   bool key_noted_ = false;
   std::vector<TerminalInput> early_input_;
+  std::unique_ptr<LastWord> last_word_;
 };
 
 }  // namespace host

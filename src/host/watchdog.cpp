@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/last_words.h"
 #include "platform/clock.h"
 
 namespace host {
@@ -36,11 +37,13 @@ void Watchdog::Watch() {
     still = progress == last ? still + 1 : 0;
     last = progress;
     if (still >= kStillChecks) {
+      // The terminal first, so that the message is seen; the output files finished.
+      SayLastWords();
       std::fprintf(stderr,
                    "qvmod: the PC's clock has stood still for 5 s: the program is in a loop "
                    "that touches nothing of the PC\n");
       std::fflush(stderr);
-      std::quick_exit(kWatchdogExitCode);  // the terminal is given back on the way
+      std::_Exit(kWatchdogExitCode);
     }
   }
 }

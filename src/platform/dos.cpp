@@ -57,7 +57,12 @@ std::string Upper(std::string s) {
 }
 
 std::optional<std::string> DosPathOf(const std::string& host) {
-  if (auto below = dos::HostToDosBelowStart(host)) return below;
+  if (auto below = dos::HostToDosBelowStart(host)) {
+    // Its folder, below the start directory, as DOS would have to keep it.
+    size_t name = below->rfind('\\');
+    size_t folder = dos::DriveAt(dos::CurrentDrive())->cwd.size() + (name == std::string::npos ? 0 : name + 1);
+    if (folder <= dos::kMaxDirLength) return below;
+  }
   return dos::HostToDos(host);
 }
 

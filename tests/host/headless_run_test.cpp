@@ -136,6 +136,21 @@ void WaitForever() {
   while (true) pc::WaitForEvent();
 }
 
+// A path far too deep for DOS still opens: its folder becomes a drive of its own.
+TEST(HeadlessRun, ASongDeepDownOpensByItsAbsolutePath) {
+  std::filesystem::path deep = TestDir();
+  for (int level = 0; level < 14; ++level) deep /= "abcdefgh";
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(QVMOD_BUILD_DIR "/DEMO.MOD", deep / "DEMO.MOD",
+                             std::filesystem::copy_options::overwrite_existing);
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  RunResult r = HeadlessRun({"--time-limit=3", (deep / "DEMO.MOD").string()}, context);
+  EXPECT_EQ(r.exit_code, 255);
+  ASSERT_FALSE(r.screen_rows.empty());
+  EXPECT_EQ(r.screen_rows[0].rfind("qvmod demo, 4 channels.", 0), 0u) << r.stdout_text;
+}
+
 TEST(HeadlessRun, TimeLimitEndsWithTheUserBreak) {
   RunResult r = RunBody({"--no-gus", "--time-limit=2.5"}, WaitForever);
   EXPECT_EQ(r.exit_code, 255);

@@ -1,5 +1,6 @@
 #include "host/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -126,6 +127,8 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   }
   TakeOver();
   g_active = true;
+  const char* name = ttyname(out_fd);
+  write_fd_ = name ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
 
   WriteText(out_fd, kQuestion);
   TerminalKeyDecoder decoder;
@@ -159,6 +162,9 @@ void TerminalSession::Close() {
   if (in_fd_ < 0) return;
   RestoreAtExit();
   last_word_.reset();
+  if (write_fd_ >= 0) close(write_fd_);
+  write_fd_ = -1;
+  kept_.clear();
   for (size_t i = 0; i < std::size(kSessionSignals); ++i) sigaction(kSessionSignals[i], &g_previous[i], nullptr);
   in_fd_ = out_fd_ = -1;
   kitty_ = false;
@@ -176,6 +182,30 @@ bool TerminalSession::Active() const { return in_fd_ >= 0 && g_active; }
 
 bool TerminalSession::TakeRedraw() { return g_redraw.exchange(false); }
 
-void TerminalSession::Write(const std::string& text) const { WriteAll(out_fd_, text.data(), text.size()); }
+void TerminalSession::Write(const std::string& text) {
+  if (!CatchUp()) return;
+  kept_ = text;
+  CatchUp();
+  caught_up_ = false;
+}
+
+bool TerminalSession::CatchUp() {
+  if (write_fd_ < 0) {
+    WriteAll(out_fd_, kept_.data(), kept_.size());
+    kept_.clear();
+    return true;
+  }
+  size_t sent = 0;
+  while (sent < kept_.size()) {
+    ssize_t w = write(write_fd_, kept_.data() + sent, kept_.size() - sent);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    sent += size_t(w);
+  }
+  kept_.erase(0, sent);
+  if (!kept_.empty()) return false;
+  if (sent > 0) caught_up_ = true;
+  return true;
+}
 
 }  // namespace host

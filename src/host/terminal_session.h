@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,11 +42,20 @@ class TerminalSession {
   void NoteKey() { key_noted_ = true; }
   bool TakeKeyNoted() { return std::exchange(key_noted_, false); }
 
-  // Writes all of text, however the terminal takes it.
-  void Write(const std::string& text) const;
+  // Sends text without waiting: what the terminal does not take now is kept and sent first
+  // at the next Catch up.
+  void Write(const std::string& text);
+  // Sends what was kept; true once the terminal has taken all of it. While it is behind the
+  // display draws nothing.
+  bool CatchUp();
+  // True once after the terminal fell behind and caught up: what it shows must be drawn anew.
+  bool TakeCaughtUp() { return std::exchange(caught_up_, false); }
 
  private:
   int in_fd_ = -1, out_fd_ = -1;
+  int write_fd_ = -1;  // the terminal opened anew, not to block: out_fd_ is the shell's too
+  std::string kept_;
+  bool caught_up_ = false;
   bool kitty_ = false;
   bool key_noted_ = false;
   std::vector<TerminalInput> early_input_;

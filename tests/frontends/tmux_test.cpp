@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -25,7 +26,12 @@ constexpr const char* kTerminalModes = R"(stty -a | tr ' ' '\n' | grep -x -e '-\
 
 class Tmux {
  public:
-  Tmux() : socket_("qvmod_test_" + std::to_string(getpid())), dir_(::testing::TempDir()) {}
+  // Tests run side by side: each its own server and scripts.
+  Tmux()
+      : socket_("qvmod_test_" + std::to_string(getpid())),
+        dir_(::testing::TempDir() + "qvmod_tmux_" + std::to_string(getpid())) {
+    std::filesystem::create_directories(dir_);
+  }
   ~Tmux() { Run("kill-server 2>/dev/null"); }
 
   std::string Run(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args); }
@@ -176,9 +182,11 @@ class TerminalRestored : public ::testing::TestWithParam<WayOut> {};
 TEST_P(TerminalRestored, OnEveryWayOut) {
   if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
   Tmux tmux;
-  // No core file of the signals that dump one; the status is the same.
-  tmux.Start("ulimit -c 0\nstty -a > " + tmux.Dir() + "/before\n./qvmod DEMO.MOD\necho QVMOD=$?\nsh " + tmux.Dir() +
-             "/modes.sh\nstty -a | cmp -s - " + tmux.Dir() + "/before && echo STTY-AS-BEFORE");
+  // No core file of the signals that dump one; the status is the same. The pane's size may
+  // change as tmux settles; every mode and control character of stty -a must be as before.
+  const std::string modes = "stty -g";
+  tmux.Start("ulimit -c 0\n" + modes + " > " + tmux.Dir() + "/before\n./qvmod DEMO.MOD\necho QVMOD=$?\nsh " +
+             tmux.Dir() + "/modes.sh\n" + modes + " | cmp -s - " + tmux.Dir() + "/before && echo STTY-AS-BEFORE");
   ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
   std::string how = GetParam().how;
   if (how.rfind("SIG", 0) == 0) {

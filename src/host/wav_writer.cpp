@@ -96,8 +96,9 @@ void WavWriter::FinishHeader(void* self) {
   auto* w = static_cast<WavWriter*>(self);
   uint8_t h[kHeaderBytes];
   MakeHeader(h, w->data_bytes_, true);
+  // Not cut to length: the mixing thread may still be adding a piece, which the header
+  // leaves out. Whatever an older file left behind it is past the data chunk's end.
   if (::pwrite(w->fd_, h, sizeof h, 0) != ssize_t(sizeof h)) return;
-  if (::ftruncate(w->fd_, off_t(kHeaderBytes + w->data_bytes_)) != 0) return;
 }
 
 void WavWriter::Emit(int16_t left, int16_t right) {

@@ -63,7 +63,8 @@ std::optional<std::string> DosPathOf(const std::string& host) {
     size_t folder = dos::DriveAt(dos::CurrentDrive())->cwd.size() + (name == std::string::npos ? 0 : name + 1);
     if (folder <= dos::kMaxDirLength) return below;
   }
-  return dos::HostToDos(host);
+  // Elsewhere the folders above it are none of DOS's business, however big or deep.
+  return dos::HostToDosOnItsOwnDrive(host);
 }
 
 // A parameter that names an existing host file or folder becomes its DOS path: relative

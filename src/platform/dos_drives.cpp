@@ -216,9 +216,14 @@ std::optional<std::string> HostToDos(const std::string& host_path) {
     if (folder <= kMaxDirLength + 1) return std::string(1, char('A' + drive)) + ":\\" + path;
     break;
   }
-  // Too deep for DOS: the folder becomes the root of a drive of its own, as the start folder
-  // does, so that the file still opens.
-  if (!p.has_parent_path() || p == p.root_path()) return std::nullopt;
+  // Too deep for DOS.
+  return HostToDosOnItsOwnDrive(host_path);
+}
+
+std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path) {
+  fs::path p = Clean(host_path);
+  std::error_code ec;
+  if (!fs::exists(p, ec) || !p.has_parent_path() || p == p.root_path()) return std::nullopt;
   std::string folder = p.parent_path().string();
   std::string name = DosNameIn(folder, p.filename().string());
   if (name.empty()) return std::nullopt;

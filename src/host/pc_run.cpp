@@ -16,6 +16,7 @@ namespace host {
 namespace {
 
 void Refresh(const RunOutputs& outputs) {
+  HostWork host_work;
   if (pc::Gf1Card* card = pc::TheGf1()) card->RenderToNow();
   outputs.display->Refresh();
   outputs.pacer->Pace(pc::Now());

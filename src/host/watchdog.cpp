@@ -1,5 +1,6 @@
 #include "host/watchdog.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,12 @@ constexpr auto kCheckEvery = std::chrono::milliseconds(100);
 // Counted in checks, not host time, so a process stopped and resumed is not taken for a hang.
 constexpr int kStillChecks = 50;
 
+std::atomic<int> g_host_work{0};
+
 }  // namespace
+
+HostWork::HostWork() { g_host_work.fetch_add(1, std::memory_order_relaxed); }
+HostWork::~HostWork() { g_host_work.fetch_sub(1, std::memory_order_relaxed); }
 
 Watchdog::Watchdog() : thread_([this] { Watch(); }) {}
 
@@ -34,7 +40,8 @@ void Watchdog::Watch() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!wake_.wait_for(lock, kCheckEvery, [this] { return stop_; })) {
     uint64_t progress = pc::ClockProgress();
-    still = progress == last ? still + 1 : 0;
+    bool in_host = g_host_work.load(std::memory_order_relaxed) > 0;
+    still = progress == last && !in_host ? still + 1 : 0;
     last = progress;
     if (still >= kStillChecks) {
       // The terminal first, so that the message is seen; the output files finished.

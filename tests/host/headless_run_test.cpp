@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "host/pc_run.h"
 #include "host/watchdog.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
@@ -269,6 +271,40 @@ TEST(HeadlessRunDeathTest, WatchdogEndsALoopThatNeverTouchesThePc) {
   context.watchdog = true;
   EXPECT_EXIT(HeadlessRun({"--no-gus"}, context),
               ::testing::ExitedWithCode(kWatchdogExitCode), "clock has stood still");
+}
+
+// A display that hangs once for longer than the watchdog waits, as a stalled terminal or
+// sound device would hold up the host's work.
+class StallingDisplay final : public Display {
+ public:
+  void Refresh() override {
+    if (!stalled_) std::this_thread::sleep_for(std::chrono::seconds(6));
+    stalled_ = true;
+  }
+
+ private:
+  bool stalled_ = false;
+};
+
+void WaitTwoSeconds() { pc::WaitUntil(pc::Seconds(2)); }
+
+TEST(HeadlessRunDeathTest, WatchdogLeavesTheHostsOwnWaitsAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  context.program = WaitTwoSeconds;
+  context.watchdog = true;
+  auto run = [&context] {
+    Options options;
+    options.headless = true;
+    options.machine.gus = false;
+    StallingDisplay display;
+    NoAudio audio;
+    NoPacer pacer;
+    std::string notes;
+    std::_Exit(RunOnPc(options, context, {&display, &audio, &pacer}, notes).value_or(-1));
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

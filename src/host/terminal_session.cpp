@@ -185,11 +185,17 @@ bool TerminalSession::TakeRedraw() { return g_redraw.exchange(false); }
 void TerminalSession::Write(const std::string& text) {
   if (!CatchUp()) return;
   kept_ = text;
-  CatchUp();
-  caught_up_ = false;
+  SendKept();
 }
 
 bool TerminalSession::CatchUp() {
+  bool behind = !kept_.empty();
+  if (!SendKept()) return false;
+  if (behind) caught_up_ = true;
+  return true;
+}
+
+bool TerminalSession::SendKept() {
   if (write_fd_ < 0) {
     WriteAll(out_fd_, kept_.data(), kept_.size());
     kept_.clear();
@@ -203,9 +209,7 @@ bool TerminalSession::CatchUp() {
     sent += size_t(w);
   }
   kept_.erase(0, sent);
-  if (!kept_.empty()) return false;
-  if (sent > 0) caught_up_ = true;
-  return true;
+  return kept_.empty();
 }
 
 }  // namespace host

@@ -42,8 +42,8 @@ class TerminalSession {
   void NoteKey() { key_noted_ = true; }
   bool TakeKeyNoted() { return std::exchange(key_noted_, false); }
 
-  // Sends text without waiting: what the terminal does not take now is kept and sent first
-  // at the next Catch up.
+  // Sends text without waiting: what the terminal does not take now is kept, and sent
+  // first by the next CatchUp; while something is kept, text is dropped.
   void Write(const std::string& text);
   // Sends what was kept; true once the terminal has taken all of it. While it is behind the
   // display draws nothing.
@@ -52,6 +52,9 @@ class TerminalSession {
   bool TakeCaughtUp() { return std::exchange(caught_up_, false); }
 
  private:
+  // Sends what is kept without waiting; true when all of it has gone.
+  bool SendKept();
+
   int in_fd_ = -1, out_fd_ = -1;
   int write_fd_ = -1;  // the terminal opened anew, not to block: out_fd_ is the shell's too
   std::string kept_;

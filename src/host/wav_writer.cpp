@@ -54,6 +54,13 @@ bool WriteAll(int fd, const void* data, size_t n) {
   return true;
 }
 
+// Safe in a signal handler.
+bool PutHeader(int fd, uint64_t data_bytes) {
+  uint8_t h[kHeaderBytes];
+  MakeHeader(h, data_bytes, true);
+  return ::pwrite(fd, h, sizeof h, 0) == ssize_t(sizeof h);
+}
+
 }  // namespace
 
 WavWriter::~WavWriter() {
@@ -87,18 +94,14 @@ bool WavWriter::Open(const std::string& path) {
 }
 
 void WavWriter::WriteHeader() {
-  uint8_t h[kHeaderBytes];
-  MakeHeader(h, data_bytes_, true);
-  if (::pwrite(fd_, h, sizeof h, 0) != ssize_t(sizeof h)) ok_ = false;
+  if (!PutHeader(fd_, data_bytes_)) ok_ = false;
 }
 
+// Not cut to length: the mixing thread may still be adding a piece, which the header leaves
+// out. Whatever an older file left behind it lies past the data chunk's end.
 void WavWriter::FinishHeader(void* self) {
   auto* w = static_cast<WavWriter*>(self);
-  uint8_t h[kHeaderBytes];
-  MakeHeader(h, w->data_bytes_, true);
-  // Not cut to length: the mixing thread may still be adding a piece, which the header
-  // leaves out. Whatever an older file left behind it is past the data chunk's end.
-  if (::pwrite(w->fd_, h, sizeof h, 0) != ssize_t(sizeof h)) return;
+  PutHeader(w->fd_, w->data_bytes_);
 }
 
 void WavWriter::Emit(int16_t left, int16_t right) {

@@ -77,7 +77,8 @@ constexpr OptionInfo kOptions[] = {
      "end the run with the user break after S seconds of virtual time (a headless run "
      "without it ends so after one hour)"},
     {"--wav", Opt::kWav, "FILE",
-     "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz"},
+     "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz; '-' is standard "
+     "output, and the final screen then goes to standard error"},
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},

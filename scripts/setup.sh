@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 player_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libsndfile1-dev
   console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev tmux xvfb xdotool flac
-  man-db desktop-file-utils libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+  man-db desktop-file-utils libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  valgrind)
 packages=("${player_packages[@]}")
 [ "${1:-}" = "--player" ] || packages+=("${test_packages[@]}")
 missing=()

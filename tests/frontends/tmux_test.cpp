@@ -246,7 +246,11 @@ class TerminalRestored : public ::testing::TestWithParam<WayOut> {};
 TEST_P(TerminalRestored, OnEveryWayOut) {
   if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
   Tmux tmux;
-  tmux.Start("./qvmod DEMO.MOD\necho QVMOD=$?\nsh " + tmux.Dir() + "/modes.sh");
+  // No core file of the signals that dump one; the status is the same. The pane's size may
+  // change as tmux settles; every mode and control character of stty -a must be as before.
+  const std::string modes = "stty -g";
+  tmux.Start("ulimit -c 0\n" + modes + " > " + tmux.Dir() + "/before\n./qvmod DEMO.MOD\necho QVMOD=$?\nsh " +
+             tmux.Dir() + "/modes.sh\n" + modes + " | cmp -s - " + tmux.Dir() + "/before && echo STTY-AS-BEFORE");
   ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
   std::string how = GetParam().how;
   if (how.rfind("SIG", 0) == 0) {
@@ -259,6 +263,7 @@ TEST_P(TerminalRestored, OnEveryWayOut) {
   // Written where the cursor was, so it may wrap onto the next row.
   EXPECT_EQ(tmux.Screen().find("aborted.") != std::string::npos, GetParam().aborted) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitForText("icanon echo")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForText("STTY-AS-BEFORE")) << tmux.Screen();
   EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
@@ -268,7 +273,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"AltX", "M-x", "QVMOD=0", false},
                       WayOut{"Term", "SIGTERM", "QVMOD=255", true},
                       WayOut{"Hangup", "SIGHUP", "QVMOD=255", true},
-                      WayOut{"Crash", "SIGSEGV", "QVMOD=139", false}),
+                      WayOut{"Crash", "SIGSEGV", "QVMOD=139", false},
+                      WayOut{"Quit", "SIGQUIT", "QVMOD=131", false},
+                      WayOut{"Abort", "SIGABRT", "QVMOD=134", false},
+                      WayOut{"User1", "SIGUSR1", "QVMOD=138", false},
+                      WayOut{"User2", "SIGUSR2", "QVMOD=140", false},
+                      WayOut{"Pipe", "SIGPIPE", "QVMOD=141", false},
+                      WayOut{"Alarm", "SIGALRM", "QVMOD=142", false},
+                      WayOut{"CpuLimit", "SIGXCPU", "QVMOD=152", false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "host/run/pc_run.h"
 #include "host/run/watchdog.h"
 #include "platform/core/clock.h"
 #include "platform/core/cpu.h"
@@ -136,6 +138,21 @@ void WaitForever() {
   while (true) pc::WaitForEvent();
 }
 
+// A path far too deep for DOS still opens: its folder becomes a drive of its own.
+TEST(HeadlessRun, ASongDeepDownOpensByItsAbsolutePath) {
+  std::filesystem::path deep = TestDir();
+  for (int level = 0; level < 14; ++level) deep /= "abcdefgh";
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(QVMOD_BUILD_DIR "/DEMO.MOD", deep / "DEMO.MOD",
+                             std::filesystem::copy_options::overwrite_existing);
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  RunResult r = HeadlessRun({"--time-limit=3", (deep / "DEMO.MOD").string()}, context);
+  EXPECT_EQ(r.exit_code, 255);
+  ASSERT_FALSE(r.screen_rows.empty());
+  EXPECT_EQ(r.screen_rows[0].rfind("qvmod demo, 4 channels.", 0), 0u) << r.stdout_text;
+}
+
 TEST(HeadlessRun, TimeLimitEndsWithTheUserBreak) {
   RunResult r = RunBody({"--no-gus", "--time-limit=2.5"}, WaitForever);
   EXPECT_EQ(r.exit_code, 255);
@@ -254,6 +271,40 @@ TEST(HeadlessRunDeathTest, WatchdogEndsALoopThatNeverTouchesThePc) {
   context.watchdog = true;
   EXPECT_EXIT(HeadlessRun({"--no-gus"}, context),
               ::testing::ExitedWithCode(kWatchdogExitCode), "clock has stood still");
+}
+
+// A display that hangs once for longer than the watchdog waits, as a stalled terminal or
+// sound device would hold up the host's work.
+class StallingDisplay final : public Display {
+ public:
+  void Refresh() override {
+    if (!stalled_) std::this_thread::sleep_for(std::chrono::seconds(6));
+    stalled_ = true;
+  }
+
+ private:
+  bool stalled_ = false;
+};
+
+void WaitTwoSeconds() { pc::WaitUntil(pc::Seconds(2)); }
+
+TEST(HeadlessRunDeathTest, WatchdogLeavesTheHostsOwnWaitsAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  context.program = WaitTwoSeconds;
+  context.watchdog = true;
+  auto run = [&context] {
+    Options options;
+    options.headless = true;
+    options.machine.gf1 = false;
+    StallingDisplay display;
+    NoAudio audio;
+    NoPacer pacer;
+    std::string notes;
+    std::_Exit(RunOnPc(options, context, {&display, &audio, &pacer}, notes).value_or(-1));
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "host/keys/key_script.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
+#include "platform/devices/keyboard_controller.h"
 
 namespace host {
 namespace {
@@ -65,6 +68,29 @@ INSTANTIATE_TEST_SUITE_P(Malformed, KeyScriptRefuses,
                          ::testing::Values("Enter", "x:Enter", "-1:Enter", "1e3:Enter", "1..2:A",
                                            ".:A", "1:", "1:+", "1:-", "1:Foo", "1:enter", "1:Alt+",
                                            "1:X+Alt", "1:Alt++X", "1:Shift", "1:a", "1:F0", "1:F13", "1:F1x"));
+
+// Scheduled one at a time into the clock's queue, two hundred thousand taps would take
+// most of an hour.
+TEST(KeyScript, TwoHundredThousandTapsAreParsedAndScheduledAtOnce) {
+  std::string script;
+  for (int i = 0; i < 200000; ++i) {
+    script += std::to_string(1 + i / 100) + "." + std::to_string(i % 100 / 10) + std::to_string(i % 10) + ":Down ";
+  }
+  Events events;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(script, events, error)) << error;
+  ASSERT_EQ(events.size(), 800000u);  // prefix and code for each press and release
+  pc::Boot(pc::MachineSettings{});
+  ScheduleKeyEvents(events);
+  std::vector<uint8_t> read;
+  pc::SetPortTrace([&read](const pc::PortAccess& a) {
+    if (a.port == 0x60 && !a.write) read.push_back(uint8_t(a.value));
+  });
+  pc::WaitUntil(S(1.005));
+  pc::SetPortTrace({});
+  EXPECT_EQ(read, (std::vector<uint8_t>{0xE0, 0x50}));  // the first press only
+  pc::PowerOff();
+}
 
 }  // namespace
 }  // namespace host

@@ -3,14 +3,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+
 #include <csignal>
+#include <fstream>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "host/run/user_break_signals.h"
+#include "host/files/wav_writer.h"
 #include "host/run/headless_run.h"
+#include "host/run/user_break_signals.h"
 #include "platform/core/clock.h"
 #include "support/mod_writer.h"
 #include "support/test_files.h"
@@ -22,14 +28,6 @@ struct Process {
   int exit_code = -1;
   std::string out, err;
 };
-
-std::string Drain(int fd) {
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-  close(fd);
-  return text;
-}
 
 Process RunQvmod(std::vector<std::string> args) {
   std::string exe = std::string(QVMOD_BUILD_DIR) + "/qvmod";
@@ -51,8 +49,24 @@ Process RunQvmod(std::vector<std::string> args) {
   close(out[1]);
   close(err[1]);
   Process p;
-  p.err = Drain(err[0]);  // small enough never to fill a pipe while out waits
-  p.out = Drain(out[0]);
+  // Both at once: either may be large (a WAV on standard output).
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&p.out, &p.err};
+  for (int open_fds = 2; open_fds > 0;) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !fds[i].revents) continue;
+      char buf[65536];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        texts[i]->append(buf, size_t(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   p.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -160,6 +174,137 @@ TEST(QvmodBinary, AFolderOpensTheFileSelectorThere) {
   std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(screen.find("A.MOD"), std::string::npos) << screen;
   EXPECT_NE(screen.find("B.MOD"), std::string::npos) << screen;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "/qvmod_binary_" + std::to_string(getpid()) + "_" + name;
+}
+
+struct EndingSignal {
+  const char* name;
+  int sig;
+  int status;  // as a shell reports it
+};
+
+class WavFinishedAt : public ::testing::TestWithParam<EndingSignal> {};
+
+// A signal in the middle of a headless render leaves a WAV whose header covers its data.
+TEST_P(WavFinishedAt, ASignalDuringAHeadlessRender) {
+  std::string wav = TempPath(std::string(GetParam().name) + ".wav");
+  std::string exe = std::string(QVMOD_BUILD_DIR) + "/qvmod";
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(exe.c_str(), exe.c_str(), "--headless", "--wav", wav.c_str(), QVMOD_BUILD_DIR "/DEMO.MOD", nullptr);
+    _exit(127);
+  }
+  auto size = [&wav] {
+    std::error_code none;
+    uintmax_t bytes = std::filesystem::file_size(wav, none);
+    return none ? 0 : bytes;
+  };
+  for (int i = 0; i < 2000 && size() < 44 + 3 * 4 * kWavRate; ++i) usleep(5000);
+  kill(pid, GetParam().sig);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), GetParam().status);
+  std::vector<uint8_t> b = ReadBytes(wav);
+  ASSERT_GE(b.size(), 44u + 4 * kWavRate);
+  // The mixing thread may still add a piece while the signal's handler ends the file.
+  EXPECT_GE(U32(b, 40), 2 * 4 * kWavRate);
+  EXPECT_LE(U32(b, 40), b.size() - 44);
+  EXPECT_EQ(U32(b, 4), U32(b, 40) + 36);
+  std::filesystem::remove(wav);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WavFinishedAt,
+                         ::testing::Values(EndingSignal{"Hangup", SIGHUP, 255}, EndingSignal{"Term", SIGTERM, 255},
+                                           EndingSignal{"Quit", SIGQUIT, 128 + SIGQUIT},
+                                           EndingSignal{"User1", SIGUSR1, 128 + SIGUSR1},
+                                           EndingSignal{"Alarm", SIGALRM, 128 + SIGALRM}),
+                         [](const auto& info) { return info.param.name; });
+
+// "-" is standard output; the final screen then goes to standard error.
+TEST(QvmodBinary, WavToStandardOutputIsAStreamAndTheScreenGoesToStandardError) {
+  Process p = RunQvmod({"--headless", "--time-limit", "1", "--wav", "-", QVMOD_BUILD_DIR "/DEMO.MOD"});
+  EXPECT_EQ(p.exit_code, 255);
+  ASSERT_GE(p.out.size(), 44u + 4 * (kWavRate - 1));
+  std::vector<uint8_t> b(p.out.begin(), p.out.end());
+  EXPECT_EQ(p.out.substr(0, 4), "RIFF");
+  EXPECT_EQ(U32(b, 40), 0xFFFFFFFFu);
+  EXPECT_NE(p.err.find("Execution aborted."), std::string::npos) << p.err;
+  EXPECT_EQ(p.err.find("cannot write"), std::string::npos) << p.err;
+}
+
+struct RefusedOutput {
+  const char* name;
+  std::vector<std::string> args;  // SONG and TEXT stand for a song and a text file
+  const char* named;              // the file the message names
+  bool looks_like_the_song;
+};
+
+class OutputRefused : public ::testing::TestWithParam<RefusedOutput> {};
+
+// An output never writes over an input, nor over a file of another kind: exit code 2, a
+// message naming the file, and both files as they were.
+TEST_P(OutputRefused, WithExitCode2AndTheFilesUntouched) {
+  std::string song = TempPath(std::string(GetParam().name) + "_song.mod");
+  std::string text = TempPath(std::string(GetParam().name) + "_notes.txt");
+  std::filesystem::copy_file(QVMOD_BUILD_DIR "/DEMO.MOD", song, std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(text) << "notes\n";
+  std::vector<uint8_t> song_before = ReadBytes(song);
+  std::vector<std::string> args{"--headless", "--time-limit", "1"};
+  for (const std::string& a : GetParam().args) {
+    std::string word = a;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"SONG", song}, {"TEXT", text}}) {
+      if (size_t at = word.find(from); at != std::string::npos) word.replace(at, from.size(), to);
+    }
+    args.push_back(word);
+  }
+  Process p = RunQvmod(args);
+  EXPECT_EQ(p.exit_code, 2);
+  EXPECT_EQ(p.out, "");
+  std::string named = std::string(GetParam().named) == "SONG" ? song : text;
+  EXPECT_NE(p.err.find("'" + named + "'"), std::string::npos) << p.err;
+  EXPECT_EQ(p.err.find("looks like the song") != std::string::npos, GetParam().looks_like_the_song) << p.err;
+  EXPECT_EQ(ReadBytes(song), song_before);
+  EXPECT_EQ(ReadBytes(text), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's', '\n'}));
+  std::filesystem::remove(song);
+  std::filesystem::remove(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputRefused,
+    ::testing::Values(RefusedOutput{"WavTakesTheSong", {"--wav", "SONG"}, "SONG", true},
+                      RefusedOutput{"WavAndSongAlike", {"--wav", "SONG", "SONG"}, "SONG", true},
+                      RefusedOutput{"DumpTakesTheSong", {"--dump=SONG"}, "SONG", true},
+                      RefusedOutput{"PngTakesTheSong", {"--png", "SONG"}, "SONG", true},
+                      RefusedOutput{"ShotTakesTheSong", {"--shot", "0.5:SONG"}, "SONG", true},
+                      RefusedOutput{"FlacTakesTheSong", {"--flac", "SONG"}, "SONG", true},
+                      RefusedOutput{"FlacOverText", {"--flac", "TEXT", "SONG"}, "TEXT", false},
+                      RefusedOutput{"WavOverText", {"--wav", "TEXT", "SONG"}, "TEXT", false},
+                      RefusedOutput{"DumpOverText", {"--dump", "TEXT", "SONG"}, "TEXT", false},
+                      RefusedOutput{"ShotOverText", {"--shot", "0.5:TEXT", "SONG"}, "TEXT", false}),
+    [](const auto& info) { return info.param.name; });
+
+// Taps still queued at the end of the run are dropped with the PC, before the process exits.
+TEST(QvmodBinary, ALongKeyScriptEndsWithTheRun) {
+  std::string keys;
+  for (int i = 0; i < 2000; ++i) keys += std::to_string(1 + i) + ":Down ";
+  Process p = RunQvmod({"--headless", "--time-limit", "2", "--keys", keys, QVMOD_BUILD_DIR "/DEMO.MOD"});
+  EXPECT_EQ(p.exit_code, 255) << p.err;
+  EXPECT_NE(p.out.find("Execution aborted."), std::string::npos) << p.out;
 }
 
 void RaiseTermThenWait() {

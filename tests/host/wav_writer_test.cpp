@@ -1,6 +1,7 @@
 #include "host/files/wav_writer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,48 @@ TEST(WavWriter, AFileWrittenOverEndsWithItsOwnFrames) {
   ASSERT_EQ(b.size(), 44u + 8);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
   EXPECT_EQ(U32(b, 40), 8u);
+  EXPECT_EQ(Left(b), (std::vector<int16_t>{7, 8}));
+}
+
+// Whatever ends the process, the file holds a whole WAV of the sound so far, but for the
+// last second at most.
+TEST(WavWriter, TheHeaderFollowsTheFileEverySecondOfSound) {
+  std::vector<int16_t> lr(2 * 1000, 3);
+  std::remove(TestPath().c_str());
+  host::WavWriter w;
+  ASSERT_TRUE(w.Open(TestPath()));
+  for (uint32_t frames = 0; frames < 3 * host::kWavRate; frames += 1000) {
+    w.TakeFrames(lr.data(), 1000, 32);
+    std::vector<uint8_t> b = ReadAll(TestPath());
+    ASSERT_GE(b.size(), 44u);
+    EXPECT_EQ(U32(b, 40), b.size() - 44);
+    EXPECT_EQ(U32(b, 4), b.size() - 8);
+    EXPECT_GE(U32(b, 40) / 4 + host::kWavRate, frames + 1000) << "behind by more than a second";
+  }
+  w.Finish();
+  EXPECT_TRUE(w.Ok());
+}
+
+// A pipe cannot be sought back to: its header says the length is unknown, as streaming
+// readers expect, and all samples follow.
+TEST(WavWriter, APipeGetsAHeaderOfUnknownLength) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string path = "/proc/self/fd/" + std::to_string(fds[1]);
+  std::vector<int16_t> lr = {7, -7, 8, -8};
+  host::WavWriter w;
+  ASSERT_TRUE(w.Open(path));
+  w.TakeFrames(lr.data(), 2, 32);
+  w.Finish();
+  EXPECT_TRUE(w.Ok());
+  close(fds[1]);
+  std::vector<uint8_t> b;
+  uint8_t buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) b.insert(b.end(), buf, buf + n);
+  close(fds[0]);
+  ASSERT_EQ(b.size(), 44u + 8);
+  EXPECT_EQ(U32(b, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(b, 40), 0xFFFFFFFFu);
   EXPECT_EQ(Left(b), (std::vector<int16_t>{7, 8}));
 }
 

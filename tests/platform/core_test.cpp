@@ -271,6 +271,34 @@ void LoopUntilBreak() {
   while (g_never == 0) ++g_break_loops;
 }
 
+// Events put on the clock in one batch run exactly as if scheduled one by one, among the
+// events already there: those at the same time run in the order they were scheduled.
+TEST_F(Core, EventsScheduledInOneBatchRunAsIfScheduledOneByOne) {
+  const Time t[] = {Now() + 30, Now() + 10, Now() + 20};
+  for (bool batched : {false, true}) {
+    Boot(MachineSettings{});
+    std::string order;
+    auto note = [&order](char c) { return [&order, c] { order += c; }; };
+    ScheduleAt(t[0], note('a'));
+    ScheduleAt(t[1], note('b'));
+    std::vector<std::pair<Time, std::function<void()>>> timed;
+    timed.emplace_back(t[1], note('1'));
+    timed.emplace_back(t[1], note('2'));
+    timed.emplace_back(t[2], note('3'));
+    timed.emplace_back(t[0], note('4'));
+    timed.emplace_back(t[0] + 5, note('5'));
+    if (batched) {
+      ScheduleInOrder(std::move(timed));
+    } else {
+      for (auto& [at, fn] : timed) ScheduleAt(at, std::move(fn));
+    }
+    ScheduleAt(t[1], note('c'));
+    ScheduleAt(t[0], note('d'));
+    WaitUntil(t[0] + 10);
+    EXPECT_EQ(order, "b12c3a4d5") << (batched ? "batched" : "one by one");
+  }
+}
+
 TEST_F(Core, UserBreakEndsTheProgramAt255) {
   EXPECT_EQ(RunProgram(LoopUntilBreak), 255);
   EXPECT_EQ(g_break_loops, 0);

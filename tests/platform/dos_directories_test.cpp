@@ -6,6 +6,7 @@
 #include "dos_test_tree.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/host_fs.h"
 #include "platform/rtl/files.h"
 
 namespace pc {
@@ -140,6 +141,31 @@ TEST(DosPermissions, UnreadableFolderShowsOnlyItsWayOutAndUnreadableFileIsError5
   ::chmod((root + "/LOCKED").c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks, bit by bit (100: could not drop privileges)";
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// A folder is listed once, and again only when it has changed.
+TEST(HostFolders, AListingFollowsTheFolderAsItChanges) {
+  std::string root = dostest::FreshRoot("listing");
+  dostest::MakeFile(root, "first long name.mod", 1);
+  auto names = [&root] {
+    std::vector<hostfs::Entry> entries;
+    EXPECT_TRUE(hostfs::ListNames(root, entries));
+    std::string all;
+    for (const auto& e : entries) all += e.dos_name + " ";
+    return all;
+  };
+  EXPECT_EQ(names(), "FIRSTL~1.MOD ");
+  EXPECT_EQ(names(), "FIRSTL~1.MOD ");
+  dostest::MakeFile(root, "a second long name.mod", 1);
+  EXPECT_EQ(names(), "ASECON~1.MOD FIRSTL~1.MOD ");
+  std::filesystem::remove(root + "/first long name.mod");
+  EXPECT_EQ(names(), "ASECON~1.MOD ");
 }
 
 }  // namespace

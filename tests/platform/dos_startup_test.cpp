@@ -63,8 +63,10 @@ TEST(DosCommandLine, HostPathsBecomeDosPathsThatOpen) {
   EXPECT_EQ(ParamStr(1), "MYSONG~1.MOD");
   EXPECT_EQ(ParamStr(2), "missing.mod");
   EXPECT_EQ(ParamStr(3), "SUBDIR~1\\DEEPTU~1.MOD");
-  EXPECT_EQ(ParamStr(4), "C:\\OTHER\\X.MOD");
-  EXPECT_EQ(ParamStr(5), "C:\\OTHER\\X.MOD");
+  // Outside the start folder a file's folder is a drive of its own: the folders above it,
+  // however big, are not listed.
+  EXPECT_EQ(ParamStr(4), "E:\\X.MOD");
+  EXPECT_EQ(ParamStr(5), "E:\\X.MOD");
   EXPECT_EQ(ParamStr(6), "-v");
   EXPECT_EQ(ParamStr(7), "");
   for (uint16_t i : {1, 3, 4}) {

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "host/app/song_list.h"
+#include "host/app/version.h"
+#include "host/files/wav_writer.h"
 #include "host/run/pc_run.h"
 #include "host/run/realtime_run.h"
-#include "host/app/song_list.h"
-#include "host/screen/text_screen.h"
 #include "host/run/user_break_signals.h"
-#include "host/app/version.h"
+#include "host/screen/text_screen.h"
+#include "platform/core/machine.h"
 
 extern char** environ;
 
@@ -99,7 +101,9 @@ int main(int argc, char** argv) {
     if (!window_closed) {
       for (const std::string& row : host::ScreenRows(host::ReadTextCells())) screen += row + "\n";
     }
-    Print(stdout, screen);
+    pc::PowerOff();
+    // With the sound on standard output, the screen goes beside the notes.
+    Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen);
     Print(stderr, notes);
     last = *code;
     if (!host::ListGoesOn(last)) break;

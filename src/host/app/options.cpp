@@ -102,7 +102,8 @@ constexpr OptionInfo kOptions[] = {
      "(default 1 for a headless run with --wav, --flac or --video, else 0)"},
   {"--wav", Opt::kWav, "FILE",
      "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "
-     "rate (or at --rate)"},
+     "rate (or at --rate); '-' is standard output, and the final screen then goes to "
+     "standard error"},
   {"--flac", Opt::kFlac, "FILE",
      "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
      "title as its TITLE tag (needs libsndfile)"},

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace host {
@@ -23,31 +25,11 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, uint16_t(v >> 16));
 }
 
-}  // namespace
-
-WavWriter::~WavWriter() {
-  if (file_) Finish();
-}
-
-bool WavWriter::Open(const std::string& path) {
-  // An existing file is written over, not emptied first: emptying it waits until the disk
-  // has taken what an earlier run wrote, a long moment after a render of the same song.
-  // Finish cuts it to what this run wrote.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (fd >= 0 && !file_) ::close(fd);
-  ok_ = file_ != nullptr;
-  frames_written_ = 0;
-  voices_ = 0;
-  have_prev_ = false;
-  if (ok_) WriteHeader(0);
-  return ok_;
-}
-
-void WavWriter::WriteHeader(uint32_t data_bytes) {
-  uint8_t h[kHeaderBytes];
+// The header as it stands for data_bytes of samples; a stream's says its length is unknown.
+void MakeHeader(uint8_t* h, uint64_t data_bytes, bool seekable) {
+  uint32_t data = seekable ? uint32_t(std::min<uint64_t>(data_bytes, 0xFFFFFFFF - 36)) : 0xFFFFFFFF;
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + data_bytes);
+  Put32(h + 4, seekable ? 36 + data : 0xFFFFFFFF);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   Put32(h + 16, 16);
   Put16(h + 20, 1);  // PCM
@@ -57,8 +39,69 @@ void WavWriter::WriteHeader(uint32_t data_bytes) {
   Put16(h + 32, 4);
   Put16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, data_bytes);
-  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) ok_ = false;
+  Put32(h + 40, data);
+}
+
+bool WriteAll(int fd, const void* data, size_t n) {
+  auto p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// Safe in a signal handler.
+bool PutHeader(int fd, uint64_t data_bytes) {
+  uint8_t h[kHeaderBytes];
+  MakeHeader(h, data_bytes, true);
+  return ::pwrite(fd, h, sizeof h, 0) == ssize_t(sizeof h);
+}
+
+}  // namespace
+
+WavWriter::~WavWriter() {
+  if (fd_ >= 0) Finish();
+}
+
+bool WavWriter::Open(const std::string& path) {
+  if (path == kStandardOutput) {
+    fd_ = STDOUT_FILENO;
+    own_fd_ = false;
+  } else {
+    // An existing file is written over, not emptied first: emptying it waits until the disk
+    // has taken what an earlier run wrote, a long moment after a render of the same song.
+    // Finish cuts it to what this run wrote.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    own_fd_ = true;
+  }
+  ok_ = fd_ >= 0;
+  frames_written_ = 0;
+  data_bytes_ = 0;
+  voices_ = 0;
+  have_prev_ = false;
+  if (!ok_) return false;
+  struct stat st {};
+  seekable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd_, 0, SEEK_SET) == 0;
+  uint8_t h[kHeaderBytes];
+  MakeHeader(h, 0, seekable_);
+  if (!WriteAll(fd_, h, sizeof h)) ok_ = false;
+  if (seekable_) last_word_ = std::make_unique<LastWord>(&WavWriter::FinishHeader, this);
+  return ok_;
+}
+
+void WavWriter::WriteHeader() {
+  if (!PutHeader(fd_, data_bytes_)) ok_ = false;
+}
+
+// Not cut to length: the mixing thread may still be adding a piece, which the header leaves
+// out. Whatever an older file left behind it lies past the data chunk's end.
+void WavWriter::FinishHeader(void* self) {
+  auto* w = static_cast<WavWriter*>(self);
+  PutHeader(w->fd_, w->data_bytes_);
 }
 
 void WavWriter::Emit(int16_t left, int16_t right) {
@@ -76,7 +119,7 @@ void WavWriter::EndSegment() {
 }
 
 void WavWriter::TakeFrames(const int16_t* lr, size_t frames, unsigned voices) {
-  if (!file_) return;
+  if (fd_ < 0) return;
   if (voices != voices_) {
     EndSegment();
     voices_ = voices;
@@ -108,24 +151,22 @@ void WavWriter::TakeFrames(const int16_t* lr, size_t frames, unsigned voices) {
 
 void WavWriter::Flush() {
   size_t n = buffer_.size() / 2;
-  if (n && std::fwrite(buffer_.data(), 4, n, file_) != n) ok_ = false;
+  if (n && !WriteAll(fd_, buffer_.data(), n * 4)) ok_ = false;
   frames_written_ += n;
   buffer_.clear();
+  data_bytes_ = frames_written_ * 4;
+  // The file is a whole WAV at every moment, whatever ends the process.
+  if (seekable_) WriteHeader();
 }
 
 void WavWriter::Finish() {
-  if (!file_) return;
+  if (fd_ < 0) return;
   EndSegment();
   Flush();
-  if (std::fseek(file_, 0, SEEK_SET) != 0) ok_ = false;
-  else WriteHeader(uint32_t(frames_written_ * 4));
-  if (std::fflush(file_) != 0) ok_ = false;
-  struct stat st;
-  int fd = ::fileno(file_);
-  off_t length = off_t(kHeaderBytes + frames_written_ * 4);
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, length) != 0) ok_ = false;
-  if (std::fclose(file_) != 0) ok_ = false;
-  file_ = nullptr;
+  last_word_.reset();
+  if (seekable_ && ::ftruncate(fd_, off_t(kHeaderBytes + data_bytes_)) != 0) ok_ = false;
+  if (own_fd_ && ::close(fd_) != 0) ok_ = false;
+  fd_ = -1;
 }
 
 }  // namespace host

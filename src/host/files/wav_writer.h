@@ -1,16 +1,21 @@
 // The card's output as a 16-bit stereo WAV file at the card's own 32-voice rate.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/run/last_words.h"
 #include "host/run/run_outputs.h"
 
 namespace host {
 
 constexpr uint32_t kWavRate = 19294;  // 617400 / 32 = 19293.75 Hz, rounded for the header
+// The file name that means standard output.
+inline constexpr std::string_view kStandardOutput = "-";
 
 class WavWriter final : public AudioOutput {
  public:
@@ -18,7 +23,9 @@ class WavWriter final : public AudioOutput {
   WavWriter(const WavWriter&) = delete;
   ~WavWriter() override;
 
-  // Creates the file with a provisional header; false when it cannot be created.
+  // Creates the file (or takes standard output for "-") with a header that says what has
+  // been written so far, kept so as the file grows; false when it cannot be created. A
+  // pipe's header says "unknown length", as streaming readers expect.
   bool Open(const std::string& path);
   // 32-voice frames are written as made; other voice counts are resampled to that rate.
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;
@@ -31,9 +38,14 @@ class WavWriter final : public AudioOutput {
   void Emit(int16_t left, int16_t right);
   void EndSegment();
   void Flush();
-  void WriteHeader(uint32_t data_bytes);
+  void WriteHeader();
+  static void FinishHeader(void* self);  // safe in a signal handler
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  bool own_fd_ = false;
+  bool seekable_ = false;
+  std::atomic<uint64_t> data_bytes_{0};  // on the file, after the header
+  std::unique_ptr<LastWord> last_word_;
   bool ok_ = false;
   uint64_t frames_written_ = 0;
   std::vector<int16_t> buffer_;

@@ -121,10 +121,13 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>& events, st
 }
 
 void ScheduleKeyEvents(const std::vector<KeyEvent>& events) {
+  std::vector<std::pair<pc::Time, std::function<void()>>> timed;
+  timed.reserve(events.size());
   for (const KeyEvent& e : events) {
     uint8_t byte = e.scan_byte;
-    pc::ScheduleAt(e.at, [byte] { pc::TheKeyboardController().Feed(byte); });
+    timed.emplace_back(e.at, [byte] { pc::TheKeyboardController().Feed(byte); });
   }
+  pc::ScheduleInOrder(std::move(timed));
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/video/audio_tee.h"
+#include "host/files/output_guard.h"
 #include "host/files/screen_files.h"
 #include "host/files/wav_writer.h"
 #include "host/run/watchdog.h"
@@ -26,6 +27,7 @@ namespace host {
 namespace {
 
 void Refresh(const RunOutputs& outputs) {
+  HostWork host_work;
   if (pc::Gf1Card* card = pc::TheGf1()) card->RenderToNow();
   outputs.display->Refresh();
   outputs.pacer->Pace(pc::Now());
@@ -59,11 +61,38 @@ void ScheduleTimeLimit(pc::Time at, bool quiet, const Alive& alive) {
   });
 }
 
+// The first output the options may not write, as a reason; empty when all may be written.
+std::string RefuseOutputs(const Options& options, const RunContext& context) {
+  std::vector<std::string> inputs{options.font_path};
+  for (const std::string& arg : options.machine.args) {
+    bool relative = !arg.empty() && arg[0] != '/' && !context.host_cwd.empty();
+    inputs.push_back(relative ? context.host_cwd + "/" + arg : arg);
+  }
+  std::vector<std::string> refused;
+  auto check = [&](const char* option, const std::string& path, std::initializer_list<FileKind> kinds) {
+    if (!path.empty()) refused.push_back(RefuseOutput(option, path, kinds, inputs));
+  };
+  if (options.wav_path != kStandardOutput) check("--wav", options.wav_path, {kWavFile});
+  check("--dump", options.dump_path, {kDumpFile});
+  check("--flac", options.flac_path, {kFlacFile});
+  check("--video", options.video_path, {kMatroskaFile, kMp4File});
+  check("--png", options.png_path, {kPngFile});
+  for (const Shot& shot : options.shots) check("--shot", shot.path, {kPngFile, kDumpFile});
+  for (const std::string& reason : refused) {
+    if (!reason.empty()) return reason;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<int> RunOnPc(const Options& options, const RunContext& context,
                            const RunOutputs& chosen, std::string& notes) {
   RunOutputs outputs = chosen;
+  if (std::string refused = RefuseOutputs(options, context); !refused.empty()) {
+    Note(notes, refused);
+    return std::nullopt;
+  }
   WavWriter wav;
   const bool resampled_wav = !options.wav_path.empty() && options.rate != 0;
   if (!options.wav_path.empty() && !options.flac_path.empty()) {

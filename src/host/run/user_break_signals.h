@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as the PC's user break, while an instance lives.
+// SIGINT, SIGTERM and SIGHUP as the PC's user break, while an instance lives.
 #pragma once
 
 #include <csignal>
@@ -7,7 +7,7 @@ namespace host {
 
 class UserBreakSignals {
  public:
-  UserBreakSignals();   // SIGINT and SIGTERM call pc::RequestUserBreak
+  UserBreakSignals();   // SIGINT, SIGTERM and SIGHUP call pc::RequestUserBreak
   ~UserBreakSignals();  // the previous handlers back
   UserBreakSignals(const UserBreakSignals&) = delete;
   UserBreakSignals& operator=(const UserBreakSignals&) = delete;
@@ -15,6 +15,7 @@ class UserBreakSignals {
  private:
   struct sigaction previous_int_ {};
   struct sigaction previous_term_ {};
+  struct sigaction previous_hup_ {};
 };
 
 }  // namespace host

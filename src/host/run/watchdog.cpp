@@ -1,9 +1,11 @@
 #include "host/run/watchdog.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/run/last_words.h"
 #include "platform/core/clock.h"
 
 namespace host {
@@ -14,7 +16,12 @@ constexpr auto kCheckEvery = std::chrono::milliseconds(100);
 // Counted in checks, not host time, so a process stopped and resumed is not taken for a hang.
 constexpr int kStillChecks = 50;
 
+std::atomic<int> g_host_work{0};
+
 }  // namespace
+
+HostWork::HostWork() { g_host_work.fetch_add(1, std::memory_order_relaxed); }
+HostWork::~HostWork() { g_host_work.fetch_sub(1, std::memory_order_relaxed); }
 
 Watchdog::Watchdog() : thread_([this] { Watch(); }) {}
 
@@ -33,14 +40,17 @@ void Watchdog::Watch() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!wake_.wait_for(lock, kCheckEvery, [this] { return stop_; })) {
     uint64_t progress = pc::ClockProgress();
-    still = progress == last ? still + 1 : 0;
+    bool in_host = g_host_work.load(std::memory_order_relaxed) > 0;
+    still = progress == last && !in_host ? still + 1 : 0;
     last = progress;
     if (still >= kStillChecks) {
+      // The terminal first, so that the message is seen; the output files finished.
+      SayLastWords();
       std::fprintf(stderr,
                    "qvmod: the PC's clock has stood still for 5 s: the program is in a loop "
                    "that touches nothing of the PC\n");
       std::fflush(stderr);
-      std::quick_exit(kWatchdogExitCode);  // the terminal is given back on the way
+      std::_Exit(kWatchdogExitCode);
     }
   }
 }

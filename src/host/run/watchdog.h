@@ -10,6 +10,17 @@ namespace host {
 
 constexpr int kWatchdogExitCode = 124;
 
+// While one lives, the foreground is in the host's own work (drawing the screen, keeping
+// pace, handing sound over), which may wait on the outside world: the watchdog does not
+// count that time against the PC.
+class HostWork {
+ public:
+  HostWork();
+  ~HostWork();
+  HostWork(const HostWork&) = delete;
+  HostWork& operator=(const HostWork&) = delete;
+};
+
 class Watchdog {
  public:
   Watchdog();  // starts watching

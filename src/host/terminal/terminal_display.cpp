@@ -57,8 +57,10 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, ColourDepth depth, st
 
 void TerminalDisplay::Refresh() {
   if (!session_.Active()) return;
+  // While the terminal is behind, frames are dropped; once it has caught up it is drawn anew.
+  if (!session_.CatchUp()) return;
   HostClock::time_point wall = HostClock::now();
-  bool redraw = session_.TakeRedraw();
+  bool redraw = session_.TakeRedraw() | session_.TakeCaughtUp();
   bool key = session_.TakeKeyNoted();
   if (!redraw && !key && wall - last_ < kFramePeriod) return;
   last_ = wall;

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -37,7 +38,7 @@ Saved g_saved;
 std::atomic<bool> g_active{false};
 std::atomic<bool> g_redraw{false};
 
-constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGHUP};
 struct sigaction g_previous[std::size(kSessionSignals)];
 
 void WriteAll(int fd, const char* p, size_t n) {
@@ -85,12 +86,6 @@ void OnSignal(int sig) {
       g_active = false;
       pc::RequestUserBreak();
       break;
-    default:  // a crash: the terminal back, then die of the signal as without us
-      if (active) Restore();
-      g_active = false;
-      signal(sig, SIG_DFL);
-      raise(sig);
-      break;
   }
   errno = saved_errno;
 }
@@ -98,6 +93,8 @@ void OnSignal(int sig) {
 void RestoreAtExit() {
   if (g_active.exchange(false)) Restore();
 }
+
+void RestoreAtLastWord(void*) { RestoreAtExit(); }
 
 }  // namespace
 
@@ -120,9 +117,9 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     std::atexit(RestoreAtExit);
-    std::at_quick_exit(RestoreAtExit);  // the watchdog's way out
     at_exit_registered = true;
   }
+  last_word_ = std::make_unique<LastWord>(RestoreAtLastWord, nullptr);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -132,6 +129,8 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   }
   TakeOver();
   g_active = true;
+  const char* name = ttyname(out_fd);
+  write_fd_ = name ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
 
   WriteText(out_fd, (std::string(kKittyQuestion) + kColourQuery + kAttributesQuestion).c_str());
   TerminalKeyDecoder decoder;
@@ -165,6 +164,10 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
 void TerminalSession::Close() {
   if (in_fd_ < 0) return;
   RestoreAtExit();
+  last_word_.reset();
+  if (write_fd_ >= 0) close(write_fd_);
+  write_fd_ = -1;
+  kept_.clear();
   for (size_t i = 0; i < std::size(kSessionSignals); ++i) sigaction(kSessionSignals[i], &g_previous[i], nullptr);
   in_fd_ = out_fd_ = -1;
   kitty_ = direct_colour_ = false;
@@ -182,6 +185,34 @@ bool TerminalSession::Active() const { return in_fd_ >= 0 && g_active; }
 
 bool TerminalSession::TakeRedraw() { return g_redraw.exchange(false); }
 
-void TerminalSession::Write(const std::string& text) const { WriteAll(out_fd_, text.data(), text.size()); }
+void TerminalSession::Write(const std::string& text) {
+  if (!CatchUp()) return;
+  kept_ = text;
+  SendKept();
+}
+
+bool TerminalSession::CatchUp() {
+  bool behind = !kept_.empty();
+  if (!SendKept()) return false;
+  if (behind) caught_up_ = true;
+  return true;
+}
+
+bool TerminalSession::SendKept() {
+  if (write_fd_ < 0) {
+    WriteAll(out_fd_, kept_.data(), kept_.size());
+    kept_.clear();
+    return true;
+  }
+  size_t sent = 0;
+  while (sent < kept_.size()) {
+    ssize_t w = write(write_fd_, kept_.data() + sent, kept_.size() - sent);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    sent += size_t(w);
+  }
+  kept_.erase(0, sent);
+  return kept_.empty();
+}
 
 }  // namespace host

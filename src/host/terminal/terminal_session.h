@@ -1,12 +1,15 @@
 // The user's terminal while the PC runs on it: raw input, the alternate screen, the
 // kitty keyboard flags and the cursor, restored on every way out: the end of the run,
-// SIGHUP, a crash, and SIGTSTP (taken back at SIGCONT).
+// SIGHUP, every signal that ends the process, and SIGTSTP (taken back at SIGCONT).
 #pragma once
 
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "host/keys/terminal_keys.h"
+#include "host/run/last_words.h"
 
 namespace host {
 
@@ -41,15 +44,28 @@ class TerminalSession {
   void NoteKey() { key_noted_ = true; }
   bool TakeKeyNoted() { return std::exchange(key_noted_, false); }
 
-  // Writes all of text, however the terminal takes it.
-  void Write(const std::string& text) const;
+  // Sends text without waiting: what the terminal does not take now is kept, and sent
+  // first by the next CatchUp; while something is kept, text is dropped.
+  void Write(const std::string& text);
+  // Sends what was kept; true once the terminal has taken all of it. While it is behind the
+  // display draws nothing.
+  bool CatchUp();
+  // True once after the terminal fell behind and caught up: what it shows must be drawn anew.
+  bool TakeCaughtUp() { return std::exchange(caught_up_, false); }
 
  private:
+  // Sends what is kept without waiting; true when all of it has gone.
+  bool SendKept();
+
   int in_fd_ = -1, out_fd_ = -1;
+  int write_fd_ = -1;  // the terminal opened anew, not to block: out_fd_ is the shell's too
+  std::string kept_;
+  bool caught_up_ = false;
   bool kitty_ = false;
   bool direct_colour_ = false;
   bool key_noted_ = false;
   std::vector<TerminalInput> early_input_;
+  std::unique_ptr<LastWord> last_word_;
 };
 
 }  // namespace host

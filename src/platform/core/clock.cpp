@@ -145,22 +145,46 @@ void VolatileLoadSlow() {
 
 void SetInExitChain(bool on) { g_in_exit_chain = on; }
 
+void NoteScheduled(Time t) {
+  if (t < g_next_time) g_next_time = t;
+  if (t < g_quiet_until.load(std::memory_order_relaxed)) g_quiet_until.store(t, std::memory_order_relaxed);
+}
+
 EventId ScheduleAt(Time t, std::function<void()> fn) {
   auto& s = S();
   EventId id = s.next_id++;
-  // Behind the events already queued for the same time, which run first.
-  auto at = std::find_if(s.events.begin(), s.events.end(), [t](const Event& e) { return e.at <= t; });
-  s.events.insert(at, Event{t, id, std::move(fn)});
-  if (t < g_next_time) g_next_time = t;
-  if (t < g_quiet_until.load(std::memory_order_relaxed)) g_quiet_until.store(t, std::memory_order_relaxed);
+  // Behind the events already queued for the same time, which run first. Searched from the
+  // first due, as most events fall due soon, however many lie further ahead.
+  auto later = std::find_if(s.events.rbegin(), s.events.rend(), [t](const Event& e) { return e.at > t; });
+  s.events.insert(later.base(), Event{t, id, std::move(fn)});
+  NoteScheduled(t);
   return id;
+}
+
+void ScheduleInOrder(std::vector<std::pair<Time, std::function<void()>>> timed) {
+  auto& s = S();
+  std::vector<Event> batch;
+  batch.reserve(timed.size());
+  for (auto it = timed.rbegin(); it != timed.rend(); ++it) {
+    batch.push_back(Event{it->first, s.next_id + EventId(timed.rend() - it - 1), std::move(it->second)});
+  }
+  s.next_id += timed.size();
+  // Latest first; of events at one time, the last scheduled first.
+  std::vector<Event> merged;
+  merged.reserve(s.events.size() + batch.size());
+  std::merge(std::make_move_iterator(s.events.begin()), std::make_move_iterator(s.events.end()),
+             std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
+             std::back_inserter(merged),
+             [](const Event& a, const Event& b) { return a.at > b.at || (a.at == b.at && a.id > b.id); });
+  s.events = std::move(merged);
+  if (!s.events.empty()) NoteScheduled(s.events.back().at);
 }
 
 void Cancel(EventId id) {
   auto& s = S();
-  auto it = std::find_if(s.events.begin(), s.events.end(), [id](const Event& e) { return e.id == id; });
-  if (it == s.events.end()) return;
-  s.events.erase(it);
+  auto it = std::find_if(s.events.rbegin(), s.events.rend(), [id](const Event& e) { return e.id == id; });
+  if (it == s.events.rend()) return;
+  s.events.erase(std::next(it).base());
   UpdateNextTime();
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/core/clock_internal.h"
 #include "platform/core/cpu.h"
@@ -23,6 +25,8 @@ using EventId = uint64_t;
 // Runs fn when the clock reaches t (at once on the next advance when t is past).
 // Events at the same time run in the order they were scheduled.
 EventId ScheduleAt(Time t, std::function<void()> fn);
+// As many ScheduleAt calls, one for each (time, fn) in time order, at once.
+void ScheduleInOrder(std::vector<std::pair<Time, std::function<void()>>> timed);
 void Cancel(EventId id);
 Time NextEventTime();
 

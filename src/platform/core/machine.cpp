@@ -19,15 +19,30 @@ namespace pc {
 
 namespace {
 
-struct CoreDevices {
+// The PC's devices, taken down in the reverse order of their making: each cancels its
+// events on the clock as it goes.
+struct Devices {
   std::unique_ptr<Pic> pic;
   std::unique_ptr<Pit> pit;
   std::unique_ptr<KeyboardController> keyboard;
+  std::unique_ptr<Vga> vga;
+  std::unique_ptr<Gf1Card> card;
+
+  void TakeDown() {
+    card.reset();
+    vga.reset();
+    keyboard.reset();
+    pit.reset();
+    detail::g_pic = nullptr;
+    pic.reset();
+  }
 };
 
-CoreDevices& Core() {
-  static CoreDevices core;
-  return core;
+// Never destroyed at the process's exit, where it would reach the clock's own statics:
+// PowerOff takes the devices down while the clock is still there.
+Devices& Core() {
+  static Devices* devices = new Devices;
+  return *devices;
 }
 
 MachineSettings& CurrentSettings() {
@@ -40,6 +55,8 @@ uint16_t g_static_used = 0;
 }  // namespace
 
 Pit& ThePit() { return *Core().pit; }
+Vga& TheVga() { return *Core().vga; }
+Gf1Card* TheGf1() { return Core().card.get(); }
 KeyboardController& TheKeyboardController() { return *Core().keyboard; }
 
 const MachineSettings& Settings() { return CurrentSettings(); }
@@ -56,8 +73,7 @@ void Boot(const MachineSettings& settings) {
   MachineSettings& s = CurrentSettings();
   if (s.heap_kb > kMaxHeapKb) s.heap_kb = kMaxHeapKb;
 
-  DetachAllDevices();
-  ResetClock();
+  PowerOff();
   ClearMemory();
   ClearCode();
   SetCpuClass(s.cpu);
@@ -77,13 +93,19 @@ void Boot(const MachineSettings& settings) {
   AttachDevice(core.keyboard.get());
 
   InstallBios(s);
-  InstallVga(s);
+  core.vga = InstallVga(s);
   InstallDos(s);
   InstallEms(s);
-  InstallGf1(s);
+  core.card = InstallGf1(s);
 
   uint32_t heap_size = uint32_t(s.heap_kb) * 1024;
   HeapInit(kHeapTopLinear - heap_size, heap_size);
+}
+
+void PowerOff() {
+  DetachAllDevices();
+  Core().TakeDown();
+  ResetClock();
 }
 
 }  // namespace pc

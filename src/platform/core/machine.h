@@ -44,6 +44,9 @@ constexpr uint16_t kMaxHeapKb = 620;
 // Everything back to power-on, as the settings say, with DOS booted and the BIOS ready.
 void Boot(const MachineSettings& settings);
 const MachineSettings& Settings();
+// The devices taken down, then the clock's events dropped: what a run leaves behind is
+// gone before the process exits.
+void PowerOff();
 
 // Space in the program's data segment for what the PC must reach by address (buffers
 // handed to BIOS, DOS and driver calls). Given out once per boot.

@@ -19,11 +19,6 @@ constexpr uint16_t kInputStatus1 = 0x3DA;
 constexpr uint8_t kDisplayDisabled = 0x01;
 constexpr uint8_t kVerticalRetrace = 0x08;
 
-std::unique_ptr<Vga>& Instance() {
-  static std::unique_ptr<Vga> vga;
-  return vga;
-}
-
 }  // namespace
 
 Vga::Vga() { LoadDefaultPalette(0x03); }
@@ -112,13 +107,12 @@ int Vga::CursorRow() const { return bda::CursorRow(bda::Byte(bda::kActivePage));
 
 bool Vga::CursorShown() const { return !(bda::Byte(bda::kCursorShape + 1) & 0x20); }
 
-Vga& TheVga() { return *Instance(); }
-
-void InstallVga(const MachineSettings&) {
-  Instance() = std::make_unique<Vga>();
-  AttachDevice(Instance().get());
+std::unique_ptr<Vga> InstallVga(const MachineSettings&) {
+  auto vga = std::make_unique<Vga>();
+  AttachDevice(vga.get());
   // The screen as the power-on mode set leaves it: blanks in light grey.
   for (uint16_t cell = 0; cell < 0x4000; ++cell) PokeW(FarPtr{uint16_t(cell * 2), kTextSeg}, 0x0720);
+  return vga;
 }
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -73,7 +74,7 @@ class Vga : public PortDevice {
 Vga& TheVga();
 
 // The VGA device; without settings.vga it still shows text (a colour card), but the
-// BIOS's functionality query fails.
-void InstallVga(const MachineSettings& settings);
+// BIOS's functionality query fails. The machine owns it.
+std::unique_ptr<Vga> InstallVga(const MachineSettings& settings);
 
 }  // namespace pc

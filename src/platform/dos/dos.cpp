@@ -57,8 +57,14 @@ std::string Upper(std::string s) {
 }
 
 std::optional<std::string> DosPathOf(const std::string& host) {
-  if (auto below = dos::HostToDosBelowStart(host)) return below;
-  return dos::HostToDos(host);
+  if (auto below = dos::HostToDosBelowStart(host)) {
+    // Its folder, below the start directory, as DOS would have to keep it.
+    size_t name = below->rfind('\\');
+    size_t folder = dos::DriveAt(dos::CurrentDrive())->cwd.size() + (name == std::string::npos ? 0 : name + 1);
+    if (folder <= dos::kMaxDirLength) return below;
+  }
+  // Elsewhere the folders above it are none of DOS's business, however big or deep.
+  return dos::HostToDosOnItsOwnDrive(host);
 }
 
 // A parameter that names an existing host file or folder becomes its DOS path: relative

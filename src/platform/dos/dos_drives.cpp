@@ -210,9 +210,30 @@ std::optional<std::string> HostToDos(const std::string& host_path) {
   if (!fs::exists(p, ec)) return std::nullopt;
   for (int drive : {kDriveC, kDriveD, kDriveQ}) {
     auto parts = PartsOn(drive, p);
-    if (parts) return std::string(1, char('A' + drive)) + ":\\" + JoinParts(*parts);
+    if (!parts) continue;
+    std::string path = JoinParts(*parts);
+    size_t folder = parts->empty() ? 0 : path.size() - parts->back().size();
+    if (folder <= kMaxDirLength + 1) return std::string(1, char('A' + drive)) + ":\\" + path;
+    break;
   }
-  return std::nullopt;
+  // Too deep for DOS.
+  return HostToDosOnItsOwnDrive(host_path);
+}
+
+std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path) {
+  fs::path p = Clean(host_path);
+  std::error_code ec;
+  if (!fs::exists(p, ec) || !p.has_parent_path() || p == p.root_path()) return std::nullopt;
+  std::string folder = p.parent_path().string();
+  std::string name = DosNameIn(folder, p.filename().string());
+  if (name.empty()) return std::nullopt;
+  int drive = kDriveD + 1;
+  while (drive < kDriveCount && D().drives[drive].present && D().drives[drive].host_root != folder) ++drive;
+  if (drive == kDriveQ) ++drive;
+  if (drive >= kDriveCount) return std::nullopt;
+  D().drives[drive].present = true;
+  D().drives[drive].host_root = folder;
+  return std::string(1, char('A' + drive)) + ":\\" + name;
 }
 
 std::optional<std::string> HostToDosBelowStart(const std::string& host_path) {

@@ -51,6 +51,9 @@ uint16_t Find(const Location& loc, Found& out);
 // The DOS path of an existing host file or folder, and the host path of a DOS path.
 std::optional<std::string> HostToDos(const std::string& host_path);
 std::optional<std::string> DosToHost(std::string_view dos_path);
+// The DOS path of an existing host file or folder in a drive of its own whose root is the
+// host folder it lies in, as SUBST would make it: nothing above that folder is looked at.
+std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path);
 // The DOS path of an existing host file or folder relative to the start directory, when it
 // lies below it.
 std::optional<std::string> HostToDosBelowStart(const std::string& host_path);

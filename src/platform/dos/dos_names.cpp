@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <map>
 #include <set>
 
 namespace pc::dosname {
@@ -36,15 +37,33 @@ std::string AliasChars(std::string_view part) {
   return out;
 }
 
-std::string WithTail(std::string_view host, int n) {
+// The parts of an alias a host name gives: its base and extension as DOS can hold them.
+struct AliasParts {
+  std::string base, ext;
+};
+
+AliasParts PartsOf(std::string_view host) {
   while (!host.empty() && host.front() == '.') host.remove_prefix(1);
   size_t dot = host.rfind('.');
-  std::string base = AliasChars(host.substr(0, dot));
-  std::string ext = dot == std::string_view::npos ? "" : AliasChars(host.substr(dot + 1)).substr(0, 3);
-  if (base.empty()) base = "_";
+  AliasParts p;
+  p.base = AliasChars(host.substr(0, dot));
+  p.ext = dot == std::string_view::npos ? "" : AliasChars(host.substr(dot + 1)).substr(0, 3);
+  if (p.base.empty()) p.base = "_";
+  return p;
+}
+
+std::string WithTail(const AliasParts& p, int n) {
   std::string tail = "~" + std::to_string(n);
-  std::string name = base.substr(0, 8 - tail.size()) + tail;
-  return ext.empty() ? name : name + "." + ext;
+  std::string name = p.base.substr(0, 8 - tail.size()) + tail;
+  return p.ext.empty() ? name : name + "." + p.ext;
+}
+
+int Digits(int n) { return int(std::to_string(n).size()); }
+
+int Pow10(int digits) {
+  int p = 1;
+  while (digits-- > 0) p *= 10;
+  return p;
 }
 
 void Split(std::string_view name, std::string_view& base, std::string_view& ext) {
@@ -94,16 +113,26 @@ std::vector<std::string> Assign(const std::vector<std::string>& host_names) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  // Names that share the kept part of their alias try the same tails: for each such part and
+  // tail length, every tail below the one noted here is taken, as names are only ever added.
+  std::map<std::string, int> first_free;
   for (size_t i : order) {
     if (!dos[i].empty()) continue;
     std::string plain = Plain(host_names[i]);
     if (!plain.empty() && !taken.count(plain)) {
       dos[i] = plain;
     } else {
-      for (int n = 1;; ++n) {
-        dos[i] = WithTail(host_names[i], n);
-        if (!taken.count(dos[i])) break;
+      AliasParts parts = PartsOf(host_names[i]);
+      int n = 1;
+      while (true) {
+        int limit = Pow10(Digits(n));  // the first tail one digit longer
+        int& from = first_free[WithTail(parts, limit / 10)];
+        n = std::max(n, from);
+        while (n < limit && taken.count(WithTail(parts, n))) ++n;
+        from = n;
+        if (n < limit) break;
       }
+      dos[i] = WithTail(parts, n);
     }
     taken.insert(dos[i]);
   }
@@ -112,7 +141,7 @@ std::vector<std::string> Assign(const std::vector<std::string>& host_names) {
 
 std::string Alone(std::string_view host) {
   std::string plain = Plain(host);
-  return plain.empty() ? WithTail(host, 1) : plain;
+  return plain.empty() ? WithTail(PartsOf(host), 1) : plain;
 }
 
 std::string Normalize(std::string_view typed) {

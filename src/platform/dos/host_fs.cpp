@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "platform/dos/dos_names.h"
 
@@ -68,7 +69,54 @@ bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out)
   return true;
 }
 
+namespace {
+
+// A folder's names as last listed, with what tells whether it has changed since.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  std::vector<Entry> names;
+};
+
+bool Unchanged(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+         l.mtime.tv_nsec == st.st_mtim.tv_nsec && l.ctime.tv_sec == st.st_ctim.tv_sec &&
+         l.ctime.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// Each folder is listed and aliased once, however many lookups pass through it.
+std::map<std::string, Listing>& Listings() {
+  static std::map<std::string, Listing> listings;
+  return listings;
+}
+constexpr size_t kMaxListings = 64;
+
+bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out);
+
+}  // namespace
+
 bool ListNames(const std::string& host_dir, std::vector<Entry>& out) {
+  struct stat st {};
+  if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    out.clear();
+    return false;
+  }
+  auto& listings = Listings();
+  auto it = listings.find(host_dir);
+  if (it != listings.end() && Unchanged(it->second, st)) {
+    out = it->second.names;
+    return true;
+  }
+  if (!ListAndAlias(host_dir, out)) return false;
+  if (listings.size() >= kMaxListings) listings.clear();
+  listings[host_dir] = Listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, out};
+  return true;
+}
+
+namespace {
+
+bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out) {
   out.clear();
   std::error_code ec;
   std::filesystem::directory_iterator it(host_dir, ec);
@@ -91,6 +139,8 @@ bool ListNames(const std::string& host_dir, std::vector<Entry>& out) {
   out = std::move(found);
   return true;
 }
+
+}  // namespace
 
 bool List(const std::string& host_dir, std::vector<Entry>& out) {
   std::vector<Entry> named;

@@ -119,8 +119,9 @@ class Gf1Card : public PortDevice {
   std::unique_ptr<Gf1MixThread> mix_thread_;  // last: it reads memory_ until it is gone
 };
 
-// Attaches the card when settings.gf1; the host reaches it through TheGf1 (null when absent).
-void InstallGf1(const MachineSettings& settings);
+// Attaches the card when settings.gf1, for the machine to own; the host reaches it through
+// TheGf1 (null when absent).
+std::unique_ptr<Gf1Card> InstallGf1(const MachineSettings& settings);
 Gf1Card* TheGf1();
 
 }  // namespace pc

@@ -17,8 +17,6 @@ constexpr uint64_t kRampWatchFrames = 8;
 constexpr uint32_t kPositionMask = (kGf1MaxBytes << 9) - 1;
 constexpr uint16_t kIgnoredLoopBits = 0x001F;  // loop addresses keep 4 fraction bits
 
-std::unique_ptr<Gf1Card> g_card;
-
 uint16_t HighPart(uint32_t a) { return uint16_t((a >> 16) & 0x1FFF); }
 uint16_t LowPart(uint32_t a) { return uint16_t(a); }
 uint32_t WithHigh(uint32_t a, uint16_t hi) { return (a & 0xFFFF) | (uint32_t(hi & 0x1FFF) << 16); }
@@ -357,14 +355,12 @@ void Gf1Card::WatchIrqSources() {
   });
 }
 
-void InstallGf1(const MachineSettings& settings) {
-  g_card.reset();
-  if (!settings.gf1) return;
+std::unique_ptr<Gf1Card> InstallGf1(const MachineSettings& settings) {
+  if (!settings.gf1) return nullptr;
   uint16_t kb = uint16_t(std::clamp<unsigned>(settings.gf1_kb / 256 * 256, 256, 1024));
-  g_card = std::make_unique<Gf1Card>(settings.gf1_port, settings.gf1_irq, kb);
-  AttachDevice(g_card.get());
+  auto card = std::make_unique<Gf1Card>(settings.gf1_port, settings.gf1_irq, kb);
+  AttachDevice(card.get());
+  return card;
 }
-
-Gf1Card* TheGf1() { return g_card.get(); }
 
 }  // namespace pc

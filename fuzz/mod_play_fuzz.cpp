@@ -1,0 +1,16 @@
+// Any bytes as a song: the whole program loads it and plays it in the text view, headless,
+// as a user's file would meet it. Start-up takes 0.4 s, then about 1.5 s of play.
+#include <cstddef>
+#include <cstdint>
+
+#include "host/headless_run.h"
+#include "scratch_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzfiles::WriteInput("FUZZ.MOD", data, size);
+  host::RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  context.host_cwd = fuzzfiles::ScratchDir().string();
+  host::HeadlessRun({"--time-limit", "2", "FUZZ.MOD"}, context);
+  return 0;
+}

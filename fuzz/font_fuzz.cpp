@@ -7,7 +7,7 @@
 #include "scratch_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string path = fuzzfiles::WriteInput("font.psf", data, size).string();
+  std::string path = fuzzfiles::WriteScratchFile("font.psf", data, size).string();
   host::Font font;
   std::string error;
   host::LoadFont(path, font, error);

@@ -3,19 +3,20 @@
 // spectrum view (from 1.8 s), which draw them.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/headless_run.h"
 #include "scratch_files.h"
 #include "seed_songs.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::vector<uint8_t> song = fuzzseeds::LoopingSong(4).Bytes();
+  fuzzfiles::WriteScratchFile("SONG.MOD", song.data(), song.size());
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool song_written = [] {
-    std::vector<uint8_t> song = fuzzseeds::LoopingSong(4).Bytes();
-    fuzzfiles::WriteInput("SONG.MOD", song.data(), song.size());
-    return true;
-  }();
-  (void)song_written;
-  fuzzfiles::WriteInput("program/QVMOD.QVL", data, size);
+  fuzzfiles::WriteScratchFile("program/QVMOD.QVL", data, size);
   host::RunContext context;
   context.program_dir = (fuzzfiles::ScratchDir() / "program").string();
   context.host_cwd = fuzzfiles::ScratchDir().string();

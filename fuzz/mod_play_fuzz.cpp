@@ -1,5 +1,6 @@
 // Any bytes as a song: the whole program loads it and plays it in the text view, headless,
-// as a user's file would meet it. Start-up takes 0.4 s, then about 1.5 s of play.
+// as a user's file would meet it: start-up and loading the demo song take half a second,
+// then 1.5 s of play.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,7 +8,7 @@
 #include "scratch_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzfiles::WriteInput("FUZZ.MOD", data, size);
+  fuzzfiles::WriteScratchFile("FUZZ.MOD", data, size);
   host::RunContext context;
   context.program_dir = QVMOD_BUILD_DIR;
   context.host_cwd = fuzzfiles::ScratchDir().string();

@@ -11,10 +11,10 @@ seconds=${1:?usage: fuzz/run.sh SECONDS}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=build-fuzz
 
-CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMOD_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$jobs"
-
 targets=(mod_play library font terminal_keys key_script command_line)
+CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMOD_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_seeds "${targets[@]/#/fuzz_}"
+
 mkdir -p "$build/fuzz-logs" "$build/fuzz-findings"
 
 fuzz_one() {

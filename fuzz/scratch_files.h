@@ -1,5 +1,5 @@
-// A scratch folder for one fuzzing process, removed when it exits, and the input written
-// into it as the file the code under test opens.
+// A scratch folder for one fuzzing process, removed when it exits, and files written into
+// it for the code under test to open.
 #pragma once
 
 #include <stdlib.h>
@@ -29,7 +29,7 @@ inline const fs::path& ScratchDir() {
   return dir.path;
 }
 
-inline fs::path WriteInput(const fs::path& name, const uint8_t* data, size_t size) {
+inline fs::path WriteScratchFile(const fs::path& name, const uint8_t* data, size_t size) {
   fs::path path = ScratchDir() / name;
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc)

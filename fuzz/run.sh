@@ -11,9 +11,13 @@ seconds=${1:?usage: fuzz/run.sh SECONDS}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=build-fuzz
 
-targets=(mod_play library font terminal_keys key_script command_line)
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMOD_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_seeds "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "$jobs" --target fuzz_all
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+  name=${source#fuzz/}
+  targets+=("${name%_fuzz.cpp}")
+done
 
 mkdir -p "$build/fuzz-logs" "$build/fuzz-findings"
 

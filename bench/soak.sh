@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Soak: a headless render of a looping song for HOURS of virtual time, with a key script
 # that changes the view or the song position every few seconds.
-#  - RSS is sampled at every virtual minute of sound, counted off the WAV stream itself;
-#    after the first minute it must stay within 1 MB.
-#  - The WAV's length must match the run's virtual time to the frame. A day of sound is
-#    over 4 GiB, more than a WAV header can state, so the stream goes through a FIFO and its
-#    bytes are counted. The card's first frames (before the program sets 32 voices) round
-#    the length by a constant, which a one-minute run of the same song measures: the long
-#    run's frames minus its virtual time x 19293.75 must equal that constant, to less than
-#    a frame.
+#  - RSS is sampled at every virtual minute of sound, counted off the WAV stream itself
+#    (the last minute may come after the process has ended); from the first minute on it
+#    must stay within 1 MB.
+#  - The WAV's length must match the run's virtual time, which the final dump states to the
+#    microsecond. A day of sound is over 4 GiB, more than a WAV header can state, so the
+#    stream goes through a FIFO and its bytes are counted. The card's first frames (before
+#    the program sets 32 voices) add a constant, which a one-minute run of the same song
+#    measures: the long run's frames minus its virtual time x 19293.75 must equal that
+#    constant to less than a frame, the rounding of each run's last frame. Two frames lost
+#    or gained always show; a single one in about half of the runs.
 #  - The run ends by its time limit: exit code 255.
 #
 #   bench/soak.sh HOURS [BUILD_DIR]
@@ -63,6 +65,7 @@ mkfifo "$work/soak.wav"
 began=$(date +%s.%N)
 start "$seconds" "$work/soak.wav" "$work/soak.txt"
 bytes=0
+: >"$work/rss"
 exec 3<"$work/soak.wav"
 while :; do
   n=$(head -c "$minute_bytes" <&3 | wc -c)
@@ -87,7 +90,7 @@ check() {  # check WHAT OK DETAILS
   [ "$2" = 1 ] || failed=1
 }
 echo "soak: $hours h of virtual time ($end s at the end) in $took s; key step $step s"
-check rss "$(awk -v lo="$rss_min" -v hi="$rss_max" 'BEGIN { print (hi - lo <= 1024) }')" \
+check rss "$(awk -v n="$minutes" -v lo="$rss_min" -v hi="$rss_max" 'BEGIN { print (n > 0 && hi - lo <= 1024) }')" \
   "$minutes samples, one a virtual minute: first $rss_first kB, min $rss_min kB, max $rss_max kB"
 check length "$(awk -v a="$soak_excess" -v b="$ref_excess" 'BEGIN { d = a - b; print (d > -1 && d < 1) }')" \
   "$frames frames; frames - time x $rate = $soak_excess, in a 60 s run $ref_excess"

@@ -9,7 +9,7 @@ player_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libsndf
   console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev tmux xvfb xdotool flac
   man-db desktop-file-utils libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  valgrind)
+  valgrind clang-16 libclang-rt-16-dev)
 packages=("${player_packages[@]}")
 [ "${1:-}" = "--player" ] || packages+=("${test_packages[@]}")
 missing=()

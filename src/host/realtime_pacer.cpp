@@ -23,7 +23,7 @@ std::chrono::nanoseconds ToWall(int64_t units) {
 }  // namespace
 
 int64_t RealTimePacer::Ahead(pc::Time now) {
-  if (audio_) return int64_t(now) - int64_t(audio_->Played() + kLatencyBudget);
+  if (audio_) return int64_t(now) - int64_t(audio_->Played() + audio_->Lead());
   Wall::time_point wall = Wall::now();
   auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - anchor_wall_).count();
   pc::Time allowed = anchor_time_ + pc::Time(double(elapsed) * 1e-9 * double(pc::kUnitsPerSecond));
@@ -45,14 +45,23 @@ std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point 
   return std::min<std::chrono::nanoseconds>(ToWall(ahead), kOverdueTake);
 }
 
+void RealTimePacer::ShowWhenDue(pc::Time now, Wall::time_point wall) {
+  if (wall < next_show_) return;
+  next_show_ = wall + kShowPeriod;
+  display_->Show(audio_ ? audio_->Heard() : now);
+}
+
 void RealTimePacer::Pace(pc::Time now) {
   Wall::time_point give_up = Wall::now() + kLongestWait;
   bool waited = false;
   while (!pc::UserBreakRequested()) {
     int64_t ahead = Ahead(now);
     Wall::time_point wall = Wall::now();
+    ShowWhenDue(now, wall);
     if (ahead <= 0 || wall >= give_up) break;
-    keys_->Wait(std::min<std::chrono::nanoseconds>(WaitFor(ahead, wall), give_up - wall));
+    auto wait = std::min({WaitFor(ahead, wall), std::chrono::nanoseconds(give_up - wall),
+                          std::chrono::nanoseconds(next_show_ - wall)});
+    keys_->Wait(wait);
     waited = true;
   }
   // Keys are taken at every pace; a wait has taken them already.

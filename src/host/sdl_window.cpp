@@ -9,13 +9,11 @@
 #include "host/sdl_library.h"
 #include "host/terminal_display.h"
 #include "host/terminal_frame.h"
-#include "platform/vga.h"
 
 namespace host {
 
 namespace {
 
-constexpr auto kWindowFramePeriod = kTerminalFramePeriod;
 // The VGA's cursor blinks every 16 frames; it covers scan lines 13 and 14 of a cell.
 constexpr pc::Time kCursorHalfPeriod = pc::Seconds(16.0 / 70);
 constexpr int kCursorFirstLine = 13, kCursorLastLine = 14;
@@ -75,8 +73,7 @@ void Resize(Picture& out, int width, int height, uint8_t mode) {
   out.source.clear();
 }
 
-void DrawText(const Font& font, pc::Time now, Picture& out) {
-  const pc::Vga& vga = pc::TheVga();
+void DrawText(const Font& font, const ScreenState& vga, pc::Time now, Picture& out) {
   uint32_t colours[16];
   for (uint8_t c = 0; c < 16; ++c) colours[c] = Argb(vga.TextColour(c));
   bool blink_on = now / kBlinkHalfPeriod % 2 == 0;
@@ -120,8 +117,7 @@ void DrawText(const Font& font, pc::Time now, Picture& out) {
   out.cursor_row = cursor_on ? vga.CursorRow() : -1;
 }
 
-void DrawGraphics(Picture& out) {
-  const pc::Vga& vga = pc::TheVga();
+void DrawGraphics(const ScreenState& vga, Picture& out) {
   constexpr int W = pc::kGraphicsWidth, H = pc::kGraphicsHeight;
   Resize(out, W, H, vga.Mode());
   const uint8_t* pixels = vga.Pixels();
@@ -144,11 +140,11 @@ void DrawGraphics(Picture& out) {
 
 }  // namespace
 
-void DrawScreen(const Font& font, pc::Time now, Picture& out) {
-  if (pc::TheVga().Mode() == 0x13) {
-    DrawGraphics(out);
+void DrawScreen(const Font& font, const ScreenState& screen, pc::Time at, Picture& out) {
+  if (screen.Mode() == 0x13) {
+    DrawGraphics(screen, out);
   } else {
-    DrawText(font, now, out);
+    DrawText(font, screen, at, out);
   }
 }
 
@@ -184,11 +180,12 @@ SdlWindow::~SdlWindow() {
   Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlWindow::Refresh() {
-  HostClock::time_point wall = HostClock::now();
-  if (!std::exchange(key_taken_, false) && wall - last_ < kWindowFramePeriod) return;
-  last_ = wall;
-  DrawScreen(font_, pc::Now(), shown_);
+void SdlWindow::Refresh() { history_.Keep(pc::Now()); }
+
+void SdlWindow::Show(pc::Time heard) {
+  const ScreenState* screen = history_.At(heard);
+  if (!screen) return;
+  DrawScreen(font_, *screen, heard, shown_);
   if (std::find(shown_.dirty.begin(), shown_.dirty.end(), true) != shown_.dirty.end()) Present(false);
 }
 
@@ -240,7 +237,7 @@ void SdlWindow::Present(bool all) {
 }
 
 bool SdlWindow::ReadBack(Picture& out) {
-  DrawScreen(font_, pc::Now(), shown_);
+  DrawScreen(font_, CaptureScreen(), pc::Now(), shown_);
   Present(true);
   SDL_Surface* surface = Sdl().GetWindowSurface(window_);
   if (!surface) return false;
@@ -263,7 +260,6 @@ void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
     }
     Handle(e);
     took_key = took_key || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
-    key_taken_ = key_taken_ || took_key;
     if (took_key) until = HostClock::now();  // the PC goes on once the queue is empty
   }
 }

@@ -10,6 +10,7 @@
 #include "host/live_keys.h"
 #include "host/realtime_pacer.h"
 #include "host/run_outputs.h"
+#include "host/screen_history.h"
 #include "host/sdl_font.h"
 
 struct SDL_Window;
@@ -34,8 +35,8 @@ struct Picture {
   bool blink_on = false, cursor_on = false;
   int cursor_col = -1, cursor_row = -1;
 };
-// Brings out up to the PC's screen as it is now, marking the rows that changed.
-void DrawScreen(const Font& font, pc::Time now, Picture& out);
+// Brings out up to the screen as it was at virtual time `at`, marking the rows that changed.
+void DrawScreen(const Font& font, const ScreenState& screen, pc::Time at, Picture& out);
 
 // The key of an SDL scan code; nothing for keys the PC does not have.
 std::optional<PcKey> KeyOfSdlScancode(int scancode);
@@ -47,6 +48,7 @@ class SdlWindow final : public Display, public KeySource {
   ~SdlWindow() override;
 
   void Refresh() override;
+  void Show(pc::Time heard) override;
   void Wait(std::chrono::nanoseconds up_to) override;
   // The window's pixels as last presented, for tests.
   bool ReadBack(Picture& out);
@@ -59,9 +61,8 @@ class SdlWindow final : public Display, public KeySource {
 
   const Font& font_;
   SDL_Window* window_ = nullptr;
+  ScreenHistory history_;
   Picture shown_;
-  HostClock::time_point last_{};
-  bool key_taken_ = false;  // shown at the next refresh, not the next frame
   LiveKeys keys_;
 };
 

@@ -1,32 +1,33 @@
-// The PC's screen in the user's terminal, redrawn at most 30 times a second, and at the
-// first refresh after a key.
+// The PC's screen in the user's terminal: the screens the PC made, each drawn when its
+// time is heard.
 #pragma once
 
 #include <string>
 
 #include "host/run_outputs.h"
+#include "host/screen_history.h"
 #include "host/terminal_frame.h"
 #include "host/terminal_keys.h"
 #include "host/terminal_session.h"
 
 namespace host {
 
-constexpr auto kTerminalFramePeriod = std::chrono::milliseconds(33);
 // The VGA blinks characters every 32 frames of its 70 Hz.
 constexpr pc::Time kBlinkHalfPeriod = pc::Seconds(32.0 / 70);
 
-// What is drawn for the PC's screen as it is now, for a terminal of cols x rows.
-TermFrame ScreenFrame(int cols, int rows, pc::Time now);
+// What is drawn for the screen, as it was at virtual time `at`, for a terminal of cols x rows.
+TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at);
 
 class TerminalDisplay final : public Display {
  public:
   explicit TerminalDisplay(TerminalSession& session) : session_(session) {}
   void Refresh() override;
+  void Show(pc::Time heard) override;
 
  private:
   TerminalSession& session_;
+  ScreenHistory history_;
   TerminalPainter painter_;
-  HostClock::time_point last_{};
   int cols_ = 80, rows_ = 25;
   std::string out_;
 };

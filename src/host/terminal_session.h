@@ -35,17 +35,12 @@ class TerminalSession {
   // True once after a resize or a resume: the terminal must be drawn anew.
   bool TakeRedraw();
 
-  // A key was taken: the display shows its effect at once, not at its next frame.
-  void NoteKey() { key_noted_ = true; }
-  bool TakeKeyNoted() { return std::exchange(key_noted_, false); }
-
   // Writes all of text, however the terminal takes it.
   void Write(const std::string& text) const;
 
  private:
   int in_fd_ = -1, out_fd_ = -1;
   bool kitty_ = false;
-  bool key_noted_ = false;
   std::vector<TerminalInput> early_input_;
 };
 

@@ -18,7 +18,7 @@ class SdlAudioRate : public ::testing::TestWithParam<unsigned> {};
 TEST_P(SdlAudioRate, ResamplesTheCardsRateToTheDevices) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string why;
-  std::unique_ptr<SdlAudio> audio = OpenSdlAudio(why);
+  std::unique_ptr<AudioStream> audio = OpenSdlAudio(why);
   ASSERT_TRUE(audio) << why;
   unsigned voices = GetParam();
   double card_hz = double(pc::kGf1VoiceHz) / voices;

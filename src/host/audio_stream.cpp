@@ -40,12 +40,15 @@ void AudioStream::Resample() {
   resampler_.Process(pending_.data(), pending_.size() / kChannels, out_);
   pending_.clear();
   if (out_.empty()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (read_ > 0 && read_ >= samples_.size() / 2) {
-    samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_));
-    read_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (read_ > 0 && read_ >= samples_.size() / 2) {
+      samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_));
+      read_ = 0;
+    }
+    samples_.insert(samples_.end(), out_.begin(), out_.end());
   }
-  samples_.insert(samples_.end(), out_.begin(), out_.end());
+  Fed();
 }
 
 size_t AudioStream::Waiting() {

@@ -41,6 +41,8 @@ class AudioStream : public AudioOutput, public PlaybackClock {
 
  protected:
   virtual void Stop() = 0;
+  // New sound is in the queue, for a device that waits to be given it.
+  virtual void Fed() {}
 
  private:
   using Wall = std::chrono::steady_clock;

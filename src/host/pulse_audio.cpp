@@ -1,5 +1,6 @@
 #include "host/pulse_audio.h"
 
+#include <atomic>
 #include <vector>
 
 #include "host/pulse_library.h"
@@ -12,8 +13,8 @@ constexpr int kChannels = 2;
 constexpr size_t kFrameBytes = kChannels * sizeof(float);
 // The server keeps up to kTarget of sound and asks for kRequest at a time: ten requests
 // a second instead of hundreds, and always a request's worth in hand.
-constexpr double kTargetSeconds = 0.200;
-constexpr double kRequestSeconds = 0.100;
+constexpr double kTargetSeconds = 0.250;
+constexpr double kRequestSeconds = 0.075;
 // After running dry, play resumes once this much is there again.
 constexpr double kRestartSeconds = 0.040;
 
@@ -77,7 +78,7 @@ class Connection {
     attr.prebuf = Bytes(kRestartSeconds);
     attr.minreq = Bytes(kRequestSeconds);
     attr.fragsize = uint32_t(-1);
-    auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     if (Pulse().stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return Failed(why);
     while (true) {
       pa_stream_state_t state = Pulse().stream_get_state(stream_);
@@ -88,6 +89,14 @@ class Connection {
   }
 
   int Rate() const { return rate_; }
+
+  // Writes what the server asked for and was not given, now that there is more.
+  void Owed() {
+    if (!owed_) return;
+    Lock lock(loop_);
+    size_t bytes = Pulse().stream_writable_size(stream_);
+    if (bytes != size_t(-1) && bytes > 0) Write(stream_, bytes, this);
+  }
 
  private:
   class Lock {
@@ -124,7 +133,8 @@ class Connection {
   }
 
   // Only what was made is written: short of it, the server plays on from its buffer, and
-  // should that run dry it waits for the rest, so that nothing is skipped.
+  // should that run dry it waits for the rest, so that nothing is skipped. The rest is
+  // owed, and written as soon as it is made.
   static void Write(pa_stream* stream, size_t bytes, void* self) {
     auto* c = static_cast<Connection*>(self);
     size_t frames = bytes / kFrameBytes;
@@ -134,6 +144,7 @@ class Connection {
     if (Pulse().stream_get_latency(stream, &latency, &negative) != 0 || negative) latency = 0;
     size_t n = c->source_->Take(c->buffer_.data(), frames, std::chrono::microseconds(latency));
     if (n > 0) Pulse().stream_write(stream, c->buffer_.data(), n * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+    c->owed_ = n < frames;
   }
   static void Underflow(pa_stream*, void* self) { static_cast<Connection*>(self)->source_->Starved(); }
 
@@ -143,6 +154,7 @@ class Connection {
   int rate_ = 48000;  // should the server not say
   AudioStream* source_ = nullptr;
   std::vector<float> buffer_;
+  std::atomic<bool> owed_ = false;
 };
 
 class Device final : public AudioStream {
@@ -155,6 +167,10 @@ class Device final : public AudioStream {
  private:
   // The server plays what it holds to the end; the stream closes with the device.
   void Stop() override {}
+  void Fed() override { connection_->Owed(); }
+  // The server asks when it likes, not a request at a time: the display's frames wake the
+  // PC often enough to refill what it took.
+  std::optional<std::chrono::steady_clock::time_point> NextChange() override { return std::nullopt; }
 
   std::unique_ptr<Connection> connection_;
 };

@@ -37,10 +37,12 @@ int64_t RealTimePacer::Ahead(pc::Time now) {
 }
 
 // What the device has played changes only when it takes its next buffer: waking before
-// then is in vain, waking much later lets its queue run low.
+// then is in vain, waking much later lets its queue run low. A device that does not say
+// when is looked at again at the display's next frame.
 std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point wall) {
-  std::optional<Wall::time_point> next = audio_ ? audio_->NextChange() : std::nullopt;
-  if (!next) return ToWall(ahead);
+  if (!audio_) return ToWall(ahead);
+  std::optional<Wall::time_point> next = audio_->NextChange();
+  if (!next) return next_show_ - wall;
   if (*next > wall) return std::chrono::duration_cast<std::chrono::nanoseconds>(*next - wall) + kAfterTake;
   return std::min<std::chrono::nanoseconds>(ToWall(ahead), kOverdueTake);
 }

@@ -14,7 +14,7 @@ namespace host {
 namespace {
 
 constexpr int kDeviceRate = 48000;     // when the device names no rate of its own
-constexpr Uint16 kDeviceFrames = 512;  // about 11 ms
+constexpr Uint16 kDeviceFrames = 2048;  // about 43 ms: some 23 calls a second
 constexpr int kChannels = 2;
 
 // SDL opens its device before the stream can know the rate and buffer it settled on; the

@@ -39,9 +39,13 @@ TEST(RealTimePacer, WaitsUntilTheDeviceHasPlayedWithinTheLead) {
 
   world.waits.clear();
   pacer.Pace(kLead + pc::Seconds(0.025));
-  ASSERT_EQ(world.waits.size(), 3u);  // 25 ms ahead: three waits while 10 ms are played at a time
-  EXPECT_NEAR(double(world.waits[0].count()), 25e6, 1e3);
-  EXPECT_NEAR(double(world.waits[2].count()), 5e6, 1e3);
+  // 25 ms ahead: three waits while 10 ms are played at a time, each up to the next frame,
+  // as the device does not say when it plays.
+  ASSERT_EQ(world.waits.size(), 3u);
+  for (auto wait : world.waits) {
+    EXPECT_GT(wait, std::chrono::milliseconds(0));
+    EXPECT_LE(wait, kShowPeriod);
+  }
   EXPECT_EQ(world.played, pc::Seconds(0.030));
 }
 
@@ -73,6 +77,7 @@ TEST(RealTimePacer, AStalledDeviceDoesNotStopTheRun) {
 
 // A device that takes its sound a buffer at a time tells when it takes the next: the pacer
 // wakes just after that, however far ahead the PC is, and only briefly while it is late.
+// Another is looked at a display frame later.
 TEST(RealTimePacer, WakesJustAfterTheDevicesNextTake) {
   using std::chrono::milliseconds;
   struct Case {
@@ -83,7 +88,7 @@ TEST(RealTimePacer, WakesJustAfterTheDevicesNextTake) {
       {"a take sooner than the time ahead", milliseconds(3), 25, 3.5},
       {"a take later than the time ahead", milliseconds(8), 5, 8.5},
       {"a take overdue", milliseconds(-2), 25, 1},
-      {"no take known", std::nullopt, 25, 25},
+      {"no take known: at the next frame", std::nullopt, 25, 33},
   };
   for (const Case& c : cases) {
     struct Device : FakeWorld {

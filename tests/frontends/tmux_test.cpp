@@ -42,7 +42,7 @@ class Tmux {
   void Script(const std::string& name, const std::string& body) {
     FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
     ASSERT_TRUE(f);
-    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy\n%s", QVMOD_BUILD_DIR, body.c_str());
+    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy PULSE_SERVER=unix:/nonexistent/pulse/native\n%s", QVMOD_BUILD_DIR, body.c_str());
     std::fclose(f);
   }
   const std::string& Dir() const { return dir_; }

@@ -98,7 +98,7 @@ measure() {
   sleep 2
   [ -n "$keys" ] && tmux -S "$tmux_socket" send-keys -t "$name" "$keys"
   sleep $((settle - 2))
-  parec -d bench.monitor --format=s16le --rate="$rate" --channels=2 --raw >"$work/$name.raw" &
+  parec -d bench.monitor --latency-msec=500 --format=s16le --rate="$rate" --channels=2 --raw >"$work/$name.raw" &
   local recorder=$!
   local p0 s0 t0 pw0 sw0 w0 p1 s1 t1 pw1 sw1 w1
   p0=$(ticks "$player"); s0=$(ticks "$server"); t0=$(ticks "$terminal")

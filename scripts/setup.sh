@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev libpulse-dev console-data tmux xvfb xdotool pulseaudio pulseaudio-utils)
+  libpng-dev libsdl2-dev libpulse-dev libsoxr-dev console-data tmux xvfb xdotool pulseaudio pulseaudio-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -39,6 +39,10 @@ void AudioStream::Resample() {
   out_.clear();
   resampler_.Process(pending_.data(), pending_.size() / kChannels, out_);
   pending_.clear();
+  Queue();
+}
+
+void AudioStream::Queue() {
   if (out_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -58,6 +62,9 @@ size_t AudioStream::Waiting() {
 
 void AudioStream::Finish() {
   Resample();
+  out_.clear();
+  resampler_.Drain(out_);
+  Queue();
   auto give_up = Wall::now() + kFinishGrace;
   while ((Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

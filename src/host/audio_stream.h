@@ -11,7 +11,7 @@
 
 #include "host/adaptive_lead.h"
 #include "host/realtime_pacer.h"
-#include "host/resampler.h"
+#include "host/device_resampler.h"
 #include "host/run_outputs.h"
 
 namespace host {
@@ -48,6 +48,7 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   using Wall = std::chrono::steady_clock;
   double Ratio() const;
   void Resample();
+  void Queue();  // out_, for the device
   pc::Time ToTime(double seconds) const { return pc::Time(seconds * double(pc::kUnitsPerSecond)); }
   size_t Waiting();
 
@@ -57,7 +58,7 @@ class AudioStream : public AudioOutput, public PlaybackClock {
 
   // The run's thread only.
   unsigned voices_;  // of the frames pending
-  Resampler resampler_;
+  DeviceResampler resampler_;
   std::vector<int16_t> pending_;
   std::vector<float> out_;
 

@@ -1,6 +1,6 @@
 #include "host/pulse_library.h"
 
-#include <dlfcn.h>
+#include "host/shared_library.h"
 
 namespace host {
 
@@ -16,18 +16,10 @@ struct Loaded {
 
 Loaded Load() {
   Loaded out;
-  void* handle = dlopen(kPulseSoname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* error = dlerror();
-    out.why = error ? error : std::string("cannot load ") + kPulseSoname;
-    return out;
-  }
-#define QVMOD_PULSE_LOAD(name)                                                                   \
-  out.library.name = reinterpret_cast<decltype(out.library.name)>(dlsym(handle, "pa_" #name)); \
-  if (!out.library.name) {                                                                     \
-    out.why = std::string(kPulseSoname) + " lacks pa_" #name;                                   \
-    return out;                                                                                \
-  }
+  void* handle = OpenSharedLibrary(kPulseSoname, out.why);
+  if (!handle) return out;
+#define QVMOD_PULSE_LOAD(name) \
+  if (!FindFunction(handle, kPulseSoname, "pa_" #name, out.library.name, out.why)) return out;
   QVMOD_PULSE_FUNCTIONS(QVMOD_PULSE_LOAD)
 #undef QVMOD_PULSE_LOAD
   out.ok = true;

@@ -25,6 +25,7 @@ class Connection {
     if (!loop_) return;
     if (stream_) {
       Pulse().threaded_mainloop_lock(loop_);
+      if (wake_) Pulse().threaded_mainloop_get_api(loop_)->defer_free(wake_);
       Pulse().stream_disconnect(stream_);
       Pulse().stream_unref(stream_);
       Pulse().threaded_mainloop_unlock(loop_);
@@ -90,12 +91,17 @@ class Connection {
 
   int Rate() const { return rate_; }
 
-  // Writes what the server asked for and was not given, now that there is more.
+  // Has what the server asked for and was not given written, now that there is more. The
+  // main loop's thread writes it: a write from another does not wake it to send.
   void Owed() {
     if (!owed_) return;
     Lock lock(loop_);
-    size_t bytes = Pulse().stream_writable_size(stream_);
-    if (bytes != size_t(-1) && bytes > 0) Write(stream_, bytes, this);
+    pa_mainloop_api* api = Pulse().threaded_mainloop_get_api(loop_);
+    if (!wake_) {
+      wake_ = api->defer_new(api, WriteOwed, this);
+    } else {
+      api->defer_enable(wake_, 1);
+    }
   }
 
  private:
@@ -146,6 +152,12 @@ class Connection {
     if (n > 0) Pulse().stream_write(stream, c->buffer_.data(), n * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     c->owed_ = n < frames;
   }
+  static void WriteOwed(pa_mainloop_api* api, pa_defer_event* wake, void* self) {
+    auto* c = static_cast<Connection*>(self);
+    api->defer_enable(wake, 0);
+    size_t bytes = Pulse().stream_writable_size(c->stream_);
+    if (bytes != size_t(-1) && bytes > 0) Write(c->stream_, bytes, c);
+  }
   static void Underflow(pa_stream*, void* self) { static_cast<Connection*>(self)->source_->Starved(); }
 
   pa_threaded_mainloop* loop_ = nullptr;
@@ -155,6 +167,7 @@ class Connection {
   AudioStream* source_ = nullptr;
   std::vector<float> buffer_;
   std::atomic<bool> owed_ = false;
+  pa_defer_event* wake_ = nullptr;
 };
 
 class Device final : public AudioStream {

@@ -6,9 +6,9 @@
 # For each player it counts, over the same window, the CPU of the player, of the sound
 # server and of the terminal (tmux's server) or the X server, as a share of one core, and
 # the wake-ups (voluntary context switches over all threads) of the player and the server.
-# Then, with `stress-ng --cpu $(nproc)` keeping every core busy, it counts the runs of
-# 5 ms or more of digital silence inside the music, and compares qvmod's recording with
-# the headless WAV of the same song (bench/realtime_sound.py).
+# Then, with `stress-ng --cpu $(nproc)` keeping every core busy, it records the monitor,
+# counts the runs of 5 ms or more of digital silence inside the music, and compares
+# qvmod's recording with the headless WAV of the same song (bench/realtime_sound.py).
 #
 #   bench/realtime.sh BUILD_DIR [SONG.MOD] [RUNS]
 #
@@ -86,10 +86,11 @@ wakeups() {
   echo "$sum"
 }
 
-# One player in its own 100 x 30 terminal for the measured window. Prints its figures:
+# One player in its own 100 x 30 terminal for the measured window, the monitor recorded
+# when asked (the recording costs the server wake-ups of its own). Prints its figures:
 # own CPU %, server CPU %, terminal or X server CPU %, player and server wake-ups a second.
 measure() {
-  local name=$1 command=$2 keys=$3 front=$4
+  local name=$1 command=$2 keys=$3 front=$4 record=$5
   tmux -S "$tmux_socket" new-session -d -s "$name" -x 100 -y 30 "cd '$work' && exec $command"
   local player terminal
   player=$(tmux -S "$tmux_socket" display -p -t "$name" '#{pane_pid}')
@@ -98,16 +99,21 @@ measure() {
   sleep 2
   [ -n "$keys" ] && tmux -S "$tmux_socket" send-keys -t "$name" "$keys"
   sleep $((settle - 2))
-  parec -d bench.monitor --latency-msec=500 --format=s16le --rate="$rate" --channels=2 --raw >"$work/$name.raw" &
-  local recorder=$!
+  local recorder=
+  if [ "$record" = record ]; then
+    parec -d bench.monitor --latency-msec=500 --format=s16le --rate="$rate" --channels=2 --raw >"$work/$name.raw" &
+    recorder=$!
+  fi
   local p0 s0 t0 pw0 sw0 w0 p1 s1 t1 pw1 sw1 w1
   p0=$(ticks "$player"); s0=$(ticks "$server"); t0=$(ticks "$terminal")
   pw0=$(wakeups "$player"); sw0=$(wakeups "$server"); w0=$(date +%s.%N)
   sleep "$seconds"
   p1=$(ticks "$player"); s1=$(ticks "$server"); t1=$(ticks "$terminal")
   pw1=$(wakeups "$player"); sw1=$(wakeups "$server"); w1=$(date +%s.%N)
-  kill "$recorder"
-  wait "$recorder" 2>/dev/null || true
+  if [ -n "$recorder" ]; then
+    kill "$recorder"
+    wait "$recorder" 2>/dev/null || true
+  fi
   tmux -S "$tmux_socket" kill-server
   sleep 2  # the server's end of the stream, before the next one starts
   awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v pw=$((pw1 - pw0)) -v sw=$((sw1 - sw0)) \
@@ -128,13 +134,13 @@ stressed=(qvmod_text openmpt123 xmp)
 declare -A figures silences
 for run in $(seq "$runs"); do
   for c in "${cases[@]}"; do
-    figures[$c]+="$(measure "$c" "${command[$c]}" "${keys[$c]:-}" "${front[$c]:-terminal}");"
+    figures[$c]+="$(measure "$c" "${command[$c]}" "${keys[$c]:-}" "${front[$c]:-terminal}" no);"
   done
   stress-ng --cpu "$(nproc)" --quiet &
   stress=$!
   pids+=("$stress")
   for c in "${stressed[@]}"; do
-    measure "stress_$c" "${command[$c]}" "" terminal >/dev/null
+    measure "stress_$c" "${command[$c]}" "" terminal record >/dev/null
     silences[$c]+="$("$python" "$here/bench/realtime_sound.py" silences "$work/stress_$c.raw" "$rate") "
     [ "$c" = qvmod_text ] && cp "$work/stress_$c.raw" "$work/stress_qvmod_$run.raw"
   done

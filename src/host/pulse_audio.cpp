@@ -11,8 +11,9 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr size_t kFrameBytes = kChannels * sizeof(float);
-// The server keeps up to kTarget of sound and asks for kRequest at a time: ten requests
-// a second instead of hundreds, and always a request's worth in hand.
+// The whole latency (ADJUST_LATENCY) is kTarget, and the server asks for kRequest at a
+// time: some thirteen requests a second instead of hundreds. It grants a 200 ms buffer
+// and a 50 ms sink latency from these.
 constexpr double kTargetSeconds = 0.250;
 constexpr double kRequestSeconds = 0.075;
 // After running dry, play resumes once this much is there again.

@@ -51,7 +51,7 @@ class Tmux {
   void Script(const std::string& name, const std::string& body) {
     FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
     ASSERT_TRUE(f);
-    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy COLORTERM=truecolor\n%s", QVMOD_BUILD_DIR, body.c_str());
+    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy COLORTERM=truecolor\nexport PULSE_SERVER=unix:/nonexistent/pulse/native\n%s", QVMOD_BUILD_DIR, body.c_str());
     std::fclose(f);
   }
   const std::string& Dir() const { return dir_; }

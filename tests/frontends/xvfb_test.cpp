@@ -34,6 +34,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& display, co
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);  // SDL2's silent device
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

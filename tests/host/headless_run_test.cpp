@@ -281,6 +281,7 @@ class StallingDisplay final : public Display {
     if (!stalled_) std::this_thread::sleep_for(std::chrono::seconds(6));
     stalled_ = true;
   }
+  void Show(pc::Time) override {}
 
  private:
   bool stalled_ = false;

@@ -307,6 +307,42 @@ TEST(QvmodBinary, ALongKeyScriptEndsWithTheRun) {
   EXPECT_NE(p.out.find("Execution aborted."), std::string::npos) << p.out;
 }
 
+// Without a PulseAudio server the run falls back to SDL2's device; without that too it
+// plays silently, saying so in one line.
+TEST(QvmodBinary, SoundFallsBackToSdlAndThenToSilence) {
+  const struct {
+    const char* sdl_driver;
+    const char* audio;
+    const char* line;  // null: none
+  } cases[] = {
+      {"dummy", "--audio=", nullptr},
+      {"no-such-driver", "--audio=", "qvmod: no sound device (PulseAudio: "},
+      {"dummy", "--audio=pulse", "qvmod: no sound device (PulseAudio: "},
+      {"no-such-driver", "--audio=sdl", "qvmod: no sound device (SDL2: "},
+  };
+  setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (const auto& c : cases) {
+    setenv("SDL_AUDIODRIVER", c.sdl_driver, 1);
+    std::vector<std::string> args{"--no-gus", "--time-limit=1"};
+    if (std::string(c.audio) != "--audio=") args.push_back(c.audio);
+    Process p = RunQvmod(args);
+    std::string what = std::string(c.sdl_driver) + " " + c.audio;
+    EXPECT_EQ(p.exit_code, 0) << what;
+    if (!c.line) {
+      EXPECT_EQ(p.err.find("no sound device"), std::string::npos) << what << ": " << p.err;
+      continue;
+    }
+    EXPECT_EQ(p.err.rfind(c.line, 0), 0u) << what << ": " << p.err;
+    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << what << ": " << p.err;
+    EXPECT_NE(p.err.find("); playing silently\n"), std::string::npos) << what << ": " << p.err;
+    EXPECT_EQ(p.err.find("SDL2") != std::string::npos, std::string(c.audio) != "--audio=pulse") << what;
+  }
+  unsetenv("PULSE_SERVER");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 void RaiseTermThenWait() {
   raise(SIGTERM);
   pc::WaitUntil(pc::Seconds(10));

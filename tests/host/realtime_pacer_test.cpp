@@ -8,7 +8,9 @@
 namespace host {
 namespace {
 
-// A device that plays 10 ms for every wait of the pacer.
+constexpr pc::Time kLead = pc::Seconds(0.015);
+
+// A device that plays 10 ms for every wait of the pacer, heard 5 ms later.
 struct FakeWorld : KeySource, PlaybackClock {
   pc::Time played = 0;
   std::vector<std::chrono::nanoseconds> waits;
@@ -17,26 +19,40 @@ struct FakeWorld : KeySource, PlaybackClock {
     if (up_to.count() > 0) played += pc::Seconds(0.010);
   }
   pc::Time Played() override { return played; }
+  pc::Time Heard() override { return played > pc::Seconds(0.005) ? played - pc::Seconds(0.005) : 0; }
+  pc::Time Lead() override { return kLead; }
 };
 
-TEST(RealTimePacer, WaitsUntilTheDeviceHasPlayedWithinTheBudget) {
+struct ShownTimes : Display {
+  std::vector<pc::Time> shown;
+  void Refresh() override {}
+  void Show(pc::Time heard) override { shown.push_back(heard); }
+};
+
+TEST(RealTimePacer, WaitsUntilTheDeviceHasPlayedWithinTheLead) {
   FakeWorld world;
-  RealTimePacer pacer(&world, &world);
-  pacer.Pace(kLatencyBudget);  // exactly the budget ahead: no wait
+  NoDisplay display;
+  RealTimePacer pacer(&world, &world, &display);
+  pacer.Pace(kLead);  // exactly the lead ahead: no wait
   ASSERT_EQ(world.waits.size(), 1u);
   EXPECT_EQ(world.waits[0].count(), 0);  // keys are taken on every pace
 
   world.waits.clear();
-  pacer.Pace(kLatencyBudget + pc::Seconds(0.025));
-  ASSERT_EQ(world.waits.size(), 3u);  // 25 ms ahead: three waits while 10 ms are played at a time
-  EXPECT_NEAR(double(world.waits[0].count()), 25e6, 1e3);
-  EXPECT_NEAR(double(world.waits[2].count()), 5e6, 1e3);
+  pacer.Pace(kLead + pc::Seconds(0.025));
+  // 25 ms ahead: three waits while 10 ms are played at a time, each up to the next frame,
+  // as the device does not say when it plays.
+  ASSERT_EQ(world.waits.size(), 3u);
+  for (auto wait : world.waits) {
+    EXPECT_GT(wait, std::chrono::milliseconds(0));
+    EXPECT_LE(wait, kShowPeriod);
+  }
   EXPECT_EQ(world.played, pc::Seconds(0.030));
 }
 
 TEST(RealTimePacer, TheUserBreakEndsTheWait) {
   FakeWorld world;
-  RealTimePacer pacer(&world, &world);
+  NoDisplay display;
+  RealTimePacer pacer(&world, &world, &display);
   pc::ResetClock();
   pc::RequestUserBreak();
   pacer.Pace(pc::Seconds(10));
@@ -49,8 +65,11 @@ TEST(RealTimePacer, AStalledDeviceDoesNotStopTheRun) {
   struct Stalled : KeySource, PlaybackClock {
     void Wait(std::chrono::nanoseconds up_to) override { std::this_thread::sleep_for(std::min(up_to, std::chrono::nanoseconds(20'000'000))); }
     pc::Time Played() override { return 0; }
+    pc::Time Heard() override { return 0; }
+    pc::Time Lead() override { return kLead; }
   } stalled;
-  RealTimePacer pacer(&stalled, &stalled);
+  NoDisplay display;
+  RealTimePacer pacer(&stalled, &stalled, &display);
   auto start = std::chrono::steady_clock::now();
   pacer.Pace(pc::Seconds(60));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -58,6 +77,7 @@ TEST(RealTimePacer, AStalledDeviceDoesNotStopTheRun) {
 
 // A device that takes its sound a buffer at a time tells when it takes the next: the pacer
 // wakes just after that, however far ahead the PC is, and only briefly while it is late.
+// Another is looked at a display frame later.
 TEST(RealTimePacer, WakesJustAfterTheDevicesNextTake) {
   using std::chrono::milliseconds;
   struct Case {
@@ -68,7 +88,7 @@ TEST(RealTimePacer, WakesJustAfterTheDevicesNextTake) {
       {"a take sooner than the time ahead", milliseconds(3), 25, 3.5},
       {"a take later than the time ahead", milliseconds(8), 5, 8.5},
       {"a take overdue", milliseconds(-2), 25, 1},
-      {"no take known", std::nullopt, 25, 25},
+      {"no take known: at the next frame", std::nullopt, 25, 33},
   };
   for (const Case& c : cases) {
     struct Device : FakeWorld {
@@ -83,10 +103,31 @@ TEST(RealTimePacer, WakesJustAfterTheDevicesNextTake) {
       }
     } device;
     device.next_take_in = c.next_take_in;
-    RealTimePacer pacer(&device, &device);
-    pacer.Pace(kLatencyBudget + pc::Seconds(c.ahead_ms / 1000));
+    NoDisplay display;
+    RealTimePacer pacer(&device, &device, &display);
+    pacer.Pace(kLead + pc::Seconds(c.ahead_ms / 1000));
     ASSERT_EQ(device.waits.size(), 1u) << c.what;
     EXPECT_NEAR(double(device.waits[0].count()) / 1e6, c.wait_ms, 0.2) << c.what;
+  }
+}
+
+// While the PC waits for the device, the display shows what is heard, a frame at a time.
+TEST(RealTimePacer, ShowsWhatIsHeardWhileItWaits) {
+  struct SlowWorld : FakeWorld {
+    void Wait(std::chrono::nanoseconds up_to) override {
+      std::this_thread::sleep_for(up_to);
+      FakeWorld::Wait(up_to);
+    }
+  } world;
+  ShownTimes display;
+  RealTimePacer pacer(&world, &world, &display);
+  pacer.Pace(kLead + pc::Seconds(0.100));
+  // 100 ms of waiting at a frame every 33 ms; the first at once, when nothing is heard yet.
+  ASSERT_GE(display.shown.size(), 3u);
+  EXPECT_EQ(display.shown[0], 0u);
+  for (size_t i = 1; i < display.shown.size(); ++i) {
+    EXPECT_GT(display.shown[i], display.shown[i - 1]);
+    EXPECT_EQ((display.shown[i] + pc::Seconds(0.005)) % pc::Seconds(0.010), 0u) << "not a time heard";
   }
 }
 

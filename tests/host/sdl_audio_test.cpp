@@ -18,7 +18,7 @@ class SdlAudioRate : public ::testing::TestWithParam<unsigned> {};
 TEST_P(SdlAudioRate, ResamplesTheCardsRateToTheDevices) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string why;
-  std::unique_ptr<SdlAudio> audio = OpenSdlAudio(why);
+  std::unique_ptr<AudioStream> audio = OpenSdlAudio(why);
   ASSERT_TRUE(audio) << why;
   unsigned voices = GetParam();
   double card_hz = double(pc::kGf1VoiceHz) / voices;
@@ -28,15 +28,8 @@ TEST_P(SdlAudioRate, ResamplesTheCardsRateToTheDevices) {
   for (size_t at = 0; at < frames; at += 500) {
     audio->TakeFrames(&lr[2 * at], std::min<size_t>(500, frames - at), voices);
   }
-  pc::Time played = 0;
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pc::Time now = audio->Played();
-    if (now == played && now > 0) break;
-    played = now;
-  }
-  EXPECT_NEAR(pc::ToSeconds(played), 0.25, 0.01);
-  audio->Finish();
+  audio->Finish();  // lets all that was made be played
+  EXPECT_NEAR(pc::ToSeconds(audio->Played()), 0.25, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, SdlAudioRate, ::testing::Values(14u, 32u));

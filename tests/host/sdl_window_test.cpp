@@ -65,7 +65,7 @@ TEST_F(SdlWindowTest, TextCellsAreNineDotsWideWithLineCharactersReachingTheNinth
   PutCell(2, 0, 0xB1, 0x1E);  // ▒ does not
   PutCell(3, 0, 'X', 0x9E);   // blinking
   Picture p;
-  DrawScreen(font_, 0, p);
+  DrawScreen(font_, CaptureScreen(), 0, p);
   ASSERT_EQ(p.width, 720);
   ASSERT_EQ(p.height, 400);
   auto at = [&](int x, int y) { return p.argb[size_t(y * p.width + x)]; };
@@ -86,19 +86,19 @@ TEST_F(SdlWindowTest, TextCellsAreNineDotsWideWithLineCharactersReachingTheNinth
   };
   EXPECT_GT(lit(p), 0);
   Picture off;
-  DrawScreen(font_, pc::Seconds(0.5), off);  // in the blink's off phase
+  DrawScreen(font_, CaptureScreen(), pc::Seconds(0.5), off);  // in the blink's off phase
   EXPECT_EQ(lit(off), 0);
 }
 
 // A redraw that touches only what changed ends as a fresh drawing does, and marks the rows.
 TEST_F(SdlWindowTest, RedrawingOnlyTheChangesGivesTheWholePicture) {
   Picture kept;
-  DrawScreen(font_, 0, kept);
+  DrawScreen(font_, CaptureScreen(), 0, kept);
   std::fill(kept.dirty.begin(), kept.dirty.end(), false);
   auto same_as_fresh = [&](pc::Time now) {
     Picture fresh;
-    DrawScreen(font_, now, kept);
-    DrawScreen(font_, now, fresh);
+    DrawScreen(font_, CaptureScreen(), now, kept);
+    DrawScreen(font_, CaptureScreen(), now, fresh);
     return kept.argb == fresh.argb;
   };
   PutCell(5, 2, 'Z', 0x9F);

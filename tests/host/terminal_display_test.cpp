@@ -50,7 +50,7 @@ TEST_F(ScreenFrameTest, TextNeedsEightyByTwentyFourAndGivesItsStatusLineToTheTit
   };
   for (const Case& c : {Case{80, 25, 25}, Case{120, 40, 25}, Case{80, 24, 24}, Case{79, 24, 0}, Case{80, 23, 0},
                         Case{60, 20, 0}}) {
-    TermFrame f = ScreenFrame(c.cols, c.rows, 0);
+    TermFrame f = ScreenFrame(c.cols, c.rows, CaptureScreen(), 0);
     EXPECT_EQ(f.title, "qvmod: Big...") << c.cols << " x " << c.rows;
     if (c.frame_rows == 0) {
       EXPECT_NE(Text(f).find("at least 80 x 24"), std::string::npos);
@@ -63,26 +63,26 @@ TEST_F(ScreenFrameTest, TextNeedsEightyByTwentyFourAndGivesItsStatusLineToTheTit
     EXPECT_EQ(Text(f).substr(0, 3), "top");
   }
   Put(37, 24, "      ", 0x4F);
-  EXPECT_EQ(ScreenFrame(80, 24, 0).title, "qvmod");
+  EXPECT_EQ(ScreenFrame(80, 24, CaptureScreen(), 0).title, "qvmod");
 }
 
 TEST_F(ScreenFrameTest, ACursorOnTheLeftOutRowIsNotShown) {
   Bios(0x02, 0, 24, 5);
-  EXPECT_FALSE(ScreenFrame(80, 24, 0).cursor_shown);
-  EXPECT_TRUE(ScreenFrame(80, 25, 0).cursor_shown);
+  EXPECT_FALSE(ScreenFrame(80, 24, CaptureScreen(), 0).cursor_shown);
+  EXPECT_TRUE(ScreenFrame(80, 25, CaptureScreen(), 0).cursor_shown);
 }
 
 TEST_F(ScreenFrameTest, VgaViewsScaleDownToFortyByTwelve) {
   Bios(0x00, 0x13);
   for (auto [cols, rows] : {std::pair{40, 12}, std::pair{60, 20}, std::pair{80, 24}}) {
-    TermFrame f = ScreenFrame(cols, rows, 0);
+    TermFrame f = ScreenFrame(cols, rows, CaptureScreen(), 0);
     EXPECT_EQ(f.cells[0].code, 0xDF) << cols << " x " << rows;  // half blocks
     EXPECT_LE(f.cols, cols);
     EXPECT_LE(f.rows, rows);
     EXPECT_TRUE(f.cols >= cols - 1 || f.rows >= rows - 1) << f.cols << " x " << f.rows;  // as large as fits
   }
   for (auto [cols, rows] : {std::pair{39, 12}, std::pair{40, 11}}) {
-    TermFrame f = ScreenFrame(cols, rows, 0);
+    TermFrame f = ScreenFrame(cols, rows, CaptureScreen(), 0);
     EXPECT_NE(Text(f).find("at least 40 x 12"), std::string::npos) << cols << " x " << rows;
     EXPECT_LE(f.cols, cols);
   }

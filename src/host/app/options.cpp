@@ -64,7 +64,7 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 }
 
 enum class Opt {
-  kHeadless, kWindow, kHelp, kVersion, kNoVga, kNoGus,
+  kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
   kKeys, kTimeLimit, kQuietEnd, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
   kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
@@ -80,6 +80,9 @@ constexpr OptionInfo kOptions[] = {
     {"--headless", Opt::kHeadless, nullptr,
      "no terminal, window or sound device; virtual time runs as fast as the host allows"},
     {"--window", Opt::kWindow, nullptr, "show the PC in a window instead of the terminal"},
+    {"--audio", Opt::kAudio, "sdl|pulse",
+     "the sound device: PulseAudio, or SDL2's (default: PulseAudio when a server answers, "
+     "otherwise SDL2's)"},
     {"--font", Opt::kFont, "FILE",
      "the window's 8 x 16 code page 437 font, a PSF console font (default "
      "/usr/share/consolefonts/default8x16.psf.gz)"},
@@ -158,6 +161,11 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
   switch (o.opt) {
     case Opt::kHeadless: options.headless = true; return true;
     case Opt::kWindow: options.window = true; return true;
+    case Opt::kAudio:
+      if (v == "sdl") options.audio = AudioChoice::kSdl;
+      else if (v == "pulse") options.audio = AudioChoice::kPulse;
+      else return bad("sdl or pulse");
+      return true;
     case Opt::kHelp: options.help = true; return true;
     case Opt::kVersion: options.version = true; return true;
     case Opt::kNoVga: m.vga = false; return true;

@@ -17,9 +17,13 @@ struct Shot {
   std::string path;
 };
 
+// The sound device: PulseAudio when a server answers, else SDL2's; or one of them only.
+enum class AudioChoice { kAny, kSdl, kPulse };
+
 struct Options {
   bool headless = false;
   bool window = false;
+  AudioChoice audio = AudioChoice::kAny;
   bool help = false;
   bool version = false;
   pc::MachineSettings machine;  // cpu, vga, ems, gus, heap; args are the DOS parameters

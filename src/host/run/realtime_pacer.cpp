@@ -23,7 +23,7 @@ std::chrono::nanoseconds ToWall(int64_t units) {
 }  // namespace
 
 int64_t RealTimePacer::Ahead(pc::Time now) {
-  if (audio_) return int64_t(now) - int64_t(audio_->Played() + kLatencyBudget);
+  if (audio_) return int64_t(now) - int64_t(audio_->Played() + audio_->Lead());
   Wall::time_point wall = Wall::now();
   auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - anchor_wall_).count();
   pc::Time allowed = anchor_time_ + pc::Time(double(elapsed) * 1e-9 * double(pc::kUnitsPerSecond));
@@ -37,12 +37,20 @@ int64_t RealTimePacer::Ahead(pc::Time now) {
 }
 
 // What the device has played changes only when it takes its next buffer: waking before
-// then is in vain, waking much later lets its queue run low.
+// then is in vain, waking much later lets its queue run low. A device that does not say
+// when is looked at again at the display's next frame.
 std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point wall) {
-  std::optional<Wall::time_point> next = audio_ ? audio_->NextChange() : std::nullopt;
-  if (!next) return ToWall(ahead);
+  if (!audio_) return ToWall(ahead);
+  std::optional<Wall::time_point> next = audio_->NextChange();
+  if (!next) return next_show_ - wall;
   if (*next > wall) return std::chrono::duration_cast<std::chrono::nanoseconds>(*next - wall) + kAfterTake;
   return std::min<std::chrono::nanoseconds>(ToWall(ahead), kOverdueTake);
+}
+
+void RealTimePacer::ShowWhenDue(pc::Time now, Wall::time_point wall) {
+  if (wall < next_show_) return;
+  next_show_ = wall + kShowPeriod;
+  display_->Show(audio_ ? audio_->Heard() : now);
 }
 
 void RealTimePacer::Pace(pc::Time now) {
@@ -51,8 +59,11 @@ void RealTimePacer::Pace(pc::Time now) {
   while (!pc::UserBreakRequested()) {
     int64_t ahead = Ahead(now);
     Wall::time_point wall = Wall::now();
+    ShowWhenDue(now, wall);
     if (ahead <= 0 || wall >= give_up) break;
-    keys_->Wait(std::min<std::chrono::nanoseconds>(WaitFor(ahead, wall), give_up - wall));
+    auto wait = std::min({WaitFor(ahead, wall), std::chrono::nanoseconds(give_up - wall),
+                          std::chrono::nanoseconds(next_show_ - wall)});
+    keys_->Wait(wait);
     waited = true;
   }
   // Keys are taken at every pace; a wait has taken them already.

@@ -1,6 +1,6 @@
-// Real-time play: the virtual clock kept no further ahead of what the listener hears
-// than the latency budget, by the sound device's playback position or, without one, by
-// the wall clock. While it waits, the user's keys are taken.
+// Real-time play: the virtual clock kept no further ahead of the sound device than its
+// lead, by the device's playback position or, without one, by the wall clock. While it
+// waits, the user's keys are taken, and the display shows the screen of what is heard.
 #pragma once
 
 #include <chrono>
@@ -11,11 +11,8 @@
 
 namespace host {
 
-// How far the PC may run ahead of the sound handed to the device. With the 17 ms between
-// paces, the device's buffer and the sound server's, the latency stays within 60 ms. It
-// must exceed a device buffer (512 frames, 12 ms at 44.1 kHz), which the device takes at
-// once, or the device would find its queue short.
-constexpr pc::Time kLatencyBudget = pc::Seconds(0.015);
+// The display's frames: 30 a second.
+constexpr auto kShowPeriod = std::chrono::milliseconds(33);
 
 class KeySource {
  public:
@@ -27,8 +24,12 @@ class KeySource {
 class PlaybackClock {
  public:
   virtual ~PlaybackClock() = default;
-  // The virtual time of the sound being heard now.
+  // The virtual time of the sound the device has taken.
   virtual pc::Time Played() = 0;
+  // The virtual time of the sound being heard now: behind Played by what the device holds.
+  virtual pc::Time Heard() = 0;
+  // How far beyond Played the PC is to have made its sound.
+  virtual pc::Time Lead() = 0;
   // When Played can next change, for a device that takes its sound a buffer at a time;
   // none when that is not known.
   virtual std::optional<std::chrono::steady_clock::time_point> NextChange() { return std::nullopt; }
@@ -36,8 +37,9 @@ class PlaybackClock {
 
 class RealTimePacer final : public Pacer {
  public:
-  // audio null: paced by the wall clock.
-  RealTimePacer(KeySource* keys, PlaybackClock* audio) : keys_(keys), audio_(audio) {}
+  // audio null: paced by the wall clock, and what is shown is the PC's present.
+  RealTimePacer(KeySource* keys, PlaybackClock* audio, Display* display)
+      : keys_(keys), audio_(audio), display_(display) {}
   void Pace(pc::Time now) override;
 
  private:
@@ -45,12 +47,16 @@ class RealTimePacer final : public Pacer {
   int64_t Ahead(pc::Time now);
   // How long to wait, ahead units too far on at this moment.
   std::chrono::nanoseconds WaitFor(int64_t ahead, std::chrono::steady_clock::time_point wall);
+  // Shows a frame when one is due.
+  void ShowWhenDue(pc::Time now, std::chrono::steady_clock::time_point wall);
 
   KeySource* keys_;
   PlaybackClock* audio_;
+  Display* display_;
   bool anchored_ = false;
   pc::Time anchor_time_ = 0;
   std::chrono::steady_clock::time_point anchor_wall_;
+  std::chrono::steady_clock::time_point next_show_{};
 };
 
 }  // namespace host

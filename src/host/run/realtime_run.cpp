@@ -13,6 +13,10 @@
 #include "host/terminal/terminal_keyboard.h"
 #include "host/terminal/terminal_session.h"
 
+#include "host/audio/audio_stream.h"
+#if QVMOD_HAVE_PULSE
+#include "host/audio/pulse_audio.h"
+#endif
 #if QVMOD_HAVE_SDL
 #include "host/audio/sdl_audio.h"
 #include "host/screen/console_font.h"
@@ -30,6 +34,35 @@ class NoKeys final : public KeySource {
 };
 
 void Note(std::string& notes, const std::string& line) { notes += "qvmod: " + line + "\n"; }
+
+// The chosen sound device, or null with the reasons when none opens.
+std::unique_ptr<AudioStream> OpenSoundDevice(AudioChoice choice, std::string& why) {
+  std::unique_ptr<AudioStream> device;
+  auto fallen = [&why](const char* name, const std::string& reason) {
+    why += (why.empty() ? "" : "; ") + std::string(name) + ": " + reason;
+  };
+  std::string reason;
+  if (choice != AudioChoice::kSdl) {
+#if QVMOD_HAVE_PULSE
+    device = OpenPulseAudio(reason);
+#else
+    reason = "not in this build";
+#endif
+    if (device) return device;
+    fallen("PulseAudio", reason);
+  }
+  if (choice != AudioChoice::kPulse) {
+    reason.clear();
+#if QVMOD_HAVE_SDL
+    device = OpenSdlAudio(reason);
+#else
+    reason = "this build has no SDL2";
+#endif
+    if (device) return device;
+    fallen("SDL2", reason);
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -72,11 +105,17 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     display = window.get();
     keys = window.get();
   }
+#else
+  if (front == Front::kWindow) {
+    Note(notes, "--window: this build has no window display");
+    return std::nullopt;
+  }
+#endif
   // With --wav the sound goes to the file, and the wall clock paces the run.
-  std::unique_ptr<SdlAudio> device;
+  std::unique_ptr<AudioStream> device;
   if (options.wav_path.empty()) {
     std::string why;
-    device = OpenSdlAudio(why);
+    device = OpenSoundDevice(options.audio, why);
     if (device) {
       audio = device.get();
       playback = device.get();
@@ -86,17 +125,6 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
       silent = true;
     }
   }
-#else
-  if (front == Front::kWindow) {
-    Note(notes, "--window: this build has no window display");
-    return std::nullopt;
-  }
-  if (options.wav_path.empty()) {
-    std::fprintf(stderr, "qvmod: no sound device (this build has no SDL2); playing silently\n");
-    std::fflush(stderr);
-    silent = true;
-  }
-#endif
 
   TerminalSession session;
   std::unique_ptr<TerminalDisplay> terminal_display;
@@ -110,7 +138,7 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     keys = terminal_keys.get();
   }
 
-  RealTimePacer pacer(keys, playback);
+  RealTimePacer pacer(keys, playback, display);
   std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes);
   session.Close();
 #if QVMOD_HAVE_SDL

@@ -10,13 +10,17 @@ namespace host {
 class Display {
  public:
   virtual ~Display() = default;
-  // Called on the run's periodic clock event to show the PC's screen as it is now.
+  // Called on the run's periodic clock event: the PC's screen as it is now, to be shown
+  // when its time is heard.
   virtual void Refresh() = 0;
+  // Called on the wall clock, a frame at a time: shows the screen of virtual time `heard`.
+  virtual void Show(pc::Time heard) = 0;
 };
 
 class NoDisplay final : public Display {
  public:
   void Refresh() override {}
+  void Show(pc::Time) override {}
 };
 
 // Takes the card's frames as they are made; Finish comes once, at the end of the run.

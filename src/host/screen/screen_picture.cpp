@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "host/screen/terminal_frame.h"
-#include "platform/devices/vga.h"
 
 namespace host {
 
@@ -25,8 +24,7 @@ void Resize(Picture& out, int width, int height, uint8_t mode) {
   out.source.clear();
 }
 
-void DrawText(const Font& font, pc::Time now, Picture& out) {
-  const pc::Vga& vga = pc::TheVga();
+void DrawText(const Font& font, const ScreenState& vga, pc::Time now, Picture& out) {
   uint32_t colours[16];
   for (uint8_t c = 0; c < 16; ++c) colours[c] = Argb(vga.TextColour(c));
   bool blink_on = now / kBlinkHalfPeriod % 2 == 0;
@@ -70,8 +68,7 @@ void DrawText(const Font& font, pc::Time now, Picture& out) {
   out.cursor_row = cursor_on ? vga.CursorRow() : -1;
 }
 
-void DrawGraphics(Picture& out) {
-  const pc::Vga& vga = pc::TheVga();
+void DrawGraphics(const ScreenState& vga, Picture& out) {
   constexpr int W = pc::kGraphicsWidth, H = pc::kGraphicsHeight;
   Resize(out, W, H, vga.Mode());
   const uint8_t* pixels = vga.Pixels();
@@ -94,11 +91,11 @@ void DrawGraphics(Picture& out) {
 
 }  // namespace
 
-void DrawScreen(const Font& font, pc::Time now, Picture& out) {
-  if (pc::TheVga().Mode() == 0x13) {
-    DrawGraphics(out);
+void DrawScreen(const Font& font, const ScreenState& screen, pc::Time at, Picture& out) {
+  if (screen.Mode() == 0x13) {
+    DrawGraphics(screen, out);
   } else {
-    DrawText(font, now, out);
+    DrawText(font, screen, at, out);
   }
 }
 

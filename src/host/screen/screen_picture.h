@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/screen/console_font.h"
+#include "host/screen/screen_state.h"
 #include "platform/core/clock.h"
 
 namespace host {
@@ -26,7 +27,7 @@ struct Picture {
   bool blink_on = false, cursor_on = false;
   int cursor_col = -1, cursor_row = -1;
 };
-// Brings out up to the PC's screen as it is now, marking the rows that changed.
-void DrawScreen(const Font& font, pc::Time now, Picture& out);
+// Brings out up to the screen as it was at virtual time `at`, marking the rows that changed.
+void DrawScreen(const Font& font, const ScreenState& screen, pc::Time at, Picture& out);
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #include "host/sdl/sdl_library.h"
 
-#include <dlfcn.h>
+#include "host/app/shared_library.h"
 
 namespace host {
 
@@ -16,18 +16,10 @@ struct Loaded {
 
 Loaded Load() {
   Loaded out;
-  void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* error = dlerror();
-    out.why = error ? error : std::string("cannot load ") + kSdlSoname;
-    return out;
-  }
-#define QVMOD_SDL_LOAD(name)                                                                   \
-  out.library.name = reinterpret_cast<decltype(out.library.name)>(dlsym(handle, "SDL_" #name)); \
-  if (!out.library.name) {                                                                     \
-    out.why = std::string(kSdlSoname) + " lacks SDL_" #name;                                   \
-    return out;                                                                                \
-  }
+  void* handle = OpenSharedLibrary(kSdlSoname, out.why);
+  if (!handle) return out;
+#define QVMOD_SDL_LOAD(name) \
+  if (!FindFunction(handle, kSdlSoname, "SDL_" #name, out.library.name, out.why)) return out;
   QVMOD_SDL_FUNCTIONS(QVMOD_SDL_LOAD)
 #undef QVMOD_SDL_LOAD
   out.ok = true;

@@ -124,11 +124,12 @@ SdlWindow::~SdlWindow() {
   Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlWindow::Refresh() {
-  HostClock::time_point wall = HostClock::now();
-  if (!std::exchange(key_taken_, false) && wall - last_ < kFramePeriod) return;
-  last_ = wall;
-  DrawScreen(font_, pc::Now(), shown_);
+void SdlWindow::Refresh() { history_.Keep(pc::Now()); }
+
+void SdlWindow::Show(pc::Time heard) {
+  const ScreenState* screen = history_.At(heard);
+  if (!screen) return;
+  DrawScreen(font_, *screen, heard, shown_);
   if (std::find(shown_.dirty.begin(), shown_.dirty.end(), true) != shown_.dirty.end()) Present(false);
 }
 
@@ -180,7 +181,7 @@ void SdlWindow::Present(bool all) {
 }
 
 bool SdlWindow::ReadBack(Picture& out) {
-  DrawScreen(font_, pc::Now(), shown_);
+  DrawScreen(font_, CaptureScreen(), pc::Now(), shown_);
   Present(true);
   SDL_Surface* surface = Sdl().GetWindowSurface(window_);
   if (!surface) return false;
@@ -203,7 +204,6 @@ void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
     }
     Handle(e);
     took_key = took_key || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
-    key_taken_ = key_taken_ || took_key;
     if (took_key) until = HostClock::now();  // the PC goes on once the queue is empty
   }
 }

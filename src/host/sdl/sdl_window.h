@@ -11,6 +11,7 @@
 #include "host/run/realtime_pacer.h"
 #include "host/run/run_outputs.h"
 #include "host/screen/console_font.h"
+#include "host/screen/screen_history.h"
 #include "host/screen/screen_picture.h"
 
 struct SDL_Window;
@@ -37,6 +38,7 @@ class SdlWindow final : public Display, public KeySource {
   ~SdlWindow() override;
 
   void Refresh() override;
+  void Show(pc::Time heard) override;
   void Wait(std::chrono::nanoseconds up_to) override;
   // The window's pixels as last presented, for tests.
   bool ReadBack(Picture& out);
@@ -51,9 +53,8 @@ class SdlWindow final : public Display, public KeySource {
 
   const Font& font_;
   SDL_Window* window_ = nullptr;
+  ScreenHistory history_;
   Picture shown_;
-  HostClock::time_point last_{};
-  bool key_taken_ = false;  // shown at the next refresh, not the next frame
   bool closed_ = false;
   LiveKeys keys_;
 };

@@ -1,7 +1,6 @@
 #include "host/terminal/terminal_display.h"
 
 #include "host/screen/cp437.h"
-#include "platform/devices/vga.h"
 
 namespace host {
 
@@ -26,8 +25,8 @@ std::string StatusTitle(const uint8_t* cells) {
 
 }  // namespace
 
-TermFrame ScreenFrame(int cols, int rows, pc::Time now) {
-  const pc::Vga& vga = pc::TheVga();
+TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at) {
+  const ScreenState& vga = screen;
   if (vga.Mode() == 0x13) {
     TermFrame f = cols >= kGraphicsMinCols && rows >= kGraphicsMinRows
                       ? GraphicsFrame(vga.Pixels(), vga.Dac(), cols, rows)
@@ -41,7 +40,7 @@ TermFrame ScreenFrame(int cols, int rows, pc::Time now) {
   } else {
     std::array<Rgb, 16> colours;
     for (uint8_t c = 0; c < 16; ++c) colours[c] = ToRgb(vga.TextColour(c));
-    f = TextFrame(vga.TextCells(), colours, now / kBlinkHalfPeriod % 2 == 0, rows);
+    f = TextFrame(vga.TextCells(), colours, at / kBlinkHalfPeriod % 2 == 0, rows);
     f.cursor_shown = vga.CursorShown() && vga.CursorRow() < f.rows;
     f.cursor_col = vga.CursorCol();
     f.cursor_row = vga.CursorRow();
@@ -55,21 +54,20 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, ColourDepth depth, st
   painter_.SetDepth(depth);
 }
 
-void TerminalDisplay::Refresh() {
+void TerminalDisplay::Refresh() { history_.Keep(pc::Now()); }
+
+void TerminalDisplay::Show(pc::Time heard) {
   if (!session_.Active()) return;
   // While the terminal is behind, frames are dropped; once it has caught up it is drawn anew.
   if (!session_.CatchUp()) return;
-  HostClock::time_point wall = HostClock::now();
-  bool redraw = session_.TakeRedraw() | session_.TakeCaughtUp();
-  bool key = session_.TakeKeyNoted();
-  if (!redraw && !key && wall - last_ < kFramePeriod) return;
-  last_ = wall;
-  if (redraw) {
+  const ScreenState* screen = history_.At(heard);
+  if (session_.TakeRedraw() | session_.TakeCaughtUp()) {
     session_.Size(cols_, rows_);
     painter_.Invalidate();
   }
+  if (!screen) return;
   out_.clear();
-  TermFrame frame = ScreenFrame(cols_, rows_, pc::Now());
+  TermFrame frame = ScreenFrame(cols_, rows_, *screen, heard);
   frame.title += title_note_;
   painter_.Paint(frame, out_);
   if (!out_.empty()) session_.Write(out_);

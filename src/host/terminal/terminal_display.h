@@ -1,10 +1,11 @@
-// The PC's screen in the user's terminal, redrawn at most 30 times a second, and at the
-// first refresh after a key.
+// The PC's screen in the user's terminal: the screens the PC made, each drawn when its
+// time is heard.
 #pragma once
 
 #include <string>
 
 #include "host/run/run_outputs.h"
+#include "host/screen/screen_history.h"
 #include "host/screen/terminal_frame.h"
 #include "host/keys/terminal_keys.h"
 #include "host/terminal/terminal_session.h"
@@ -18,20 +19,21 @@ constexpr int kTextMinRows = kStatusRow;
 // The VGA views scale down to this.
 constexpr int kGraphicsMinCols = 40, kGraphicsMinRows = 12;
 
-// What is drawn for the PC's screen as it is now, for a terminal of cols x rows.
-TermFrame ScreenFrame(int cols, int rows, pc::Time now);
+// What is drawn for the screen, as it was at virtual time `at`, for a terminal of cols x rows.
+TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at);
 
 class TerminalDisplay final : public Display {
  public:
   // title_note is added to every title, for what the user should know while playing.
   TerminalDisplay(TerminalSession& session, ColourDepth depth, std::string title_note);
   void Refresh() override;
+  void Show(pc::Time heard) override;
 
  private:
   TerminalSession& session_;
   std::string title_note_;
+  ScreenHistory history_;
   TerminalPainter painter_;
-  HostClock::time_point last_{};
   int cols_ = 80, rows_ = 25;
   std::string out_;
 };

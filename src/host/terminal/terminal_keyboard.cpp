@@ -42,7 +42,7 @@ void TerminalKeyboard::Wait(std::chrono::nanoseconds up_to) {
     if (!inputs.empty()) {
       Take(inputs);
       inputs.clear();
-      return;  // the PC goes on at once, so that a key reaches the screen without delay
+      return;  // the PC goes on at once, so that a key acts without delay
     }
     if (ready < 0 && errno != EINTR) return;
     if (now >= until) return;
@@ -54,7 +54,6 @@ void TerminalKeyboard::Take(const std::vector<TerminalInput>& inputs) {
     if (in.kind == TerminalInput::kUserBreak) pc::RequestUserBreak();
     keys_.Take(in, decoder_.Kitty());
   }
-  session_.NoteKey();
 }
 
 }  // namespace host

@@ -40,10 +40,6 @@ class TerminalSession {
   // True once after a resize or a resume: the terminal must be drawn anew.
   bool TakeRedraw();
 
-  // A key was taken: the display shows its effect at once, not at its next frame.
-  void NoteKey() { key_noted_ = true; }
-  bool TakeKeyNoted() { return std::exchange(key_noted_, false); }
-
   // Sends text without waiting: what the terminal does not take now is kept, and sent
   // first by the next CatchUp; while something is kept, text is dropped.
   void Write(const std::string& text);
@@ -63,7 +59,6 @@ class TerminalSession {
   bool caught_up_ = false;
   bool kitty_ = false;
   bool direct_colour_ = false;
-  bool key_noted_ = false;
   std::vector<TerminalInput> early_input_;
   std::unique_ptr<LastWord> last_word_;
 };

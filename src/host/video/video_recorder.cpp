@@ -117,7 +117,7 @@ void VideoRecorder::ScheduleFrame() {
 
 void VideoRecorder::TakeScreen() {
   ++next_frame_;
-  DrawScreen(font_, pc::Now(), screen_);
+  DrawScreen(font_, CaptureScreen(), pc::Now(), screen_);
   if (canvas_.Draw(screen_) || !last_) last_ = std::make_shared<const std::vector<uint32_t>>(canvas_.Pixels());
   Queue({last_, {}});
   if (progress_ && Wall::now() - shown_ >= kProgressPeriod) ShowProgress(false);

@@ -1,0 +1,22 @@
+// An optional library opened at run time, so that qvmod starts and plays without it.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// The library's handle; null, with the reason, when it cannot be loaded.
+void* OpenSharedLibrary(const char* soname, std::string& why);
+
+// Points fn at the library's function `name`; false, with the reason, when it lacks it.
+bool FindFunction(void* handle, const char* soname, const char* name, void*& fn, std::string& why);
+
+template <typename F>
+bool FindFunction(void* handle, const char* soname, const char* name, F& fn, std::string& why) {
+  void* p = nullptr;
+  if (!FindFunction(handle, soname, name, p, why)) return false;
+  fn = reinterpret_cast<F>(p);
+  return true;
+}
+
+}  // namespace host

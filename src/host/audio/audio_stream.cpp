@@ -1,0 +1,126 @@
+#include "host/audio/audio_stream.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/devices/gf1/gf1.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr size_t kLargestBatch = 4096;  // card frames, should the pacer not ask for a while
+// At the end: long enough to hear the longest lead and a device's buffer.
+constexpr auto kFinishGrace = std::chrono::milliseconds(600);
+
+}  // namespace
+
+AudioStream::AudioStream(int rate, size_t chunk)
+    : rate_(rate),
+      period_(std::chrono::nanoseconds(int64_t(1e9 * double(chunk) / rate))),
+      chunk_(ToTime(double(chunk) / rate)),
+      voices_(pc::kGf1MaxVoices),
+      resampler_(Ratio()) {}
+
+double AudioStream::Ratio() const { return double(rate_) * voices_ / pc::kGf1VoiceHz; }
+
+// The card hands over a few frames at a time; they are resampled in batches, each made at
+// one rate, and all that was made reaches the queue before the pacer looks at it.
+void AudioStream::TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) {
+  if (voices != voices_ || pending_.size() >= kLargestBatch * kChannels) Resample();
+  voices_ = voices;
+  pending_.insert(pending_.end(), left_right, left_right + frames * kChannels);
+}
+
+void AudioStream::Resample() {
+  if (pending_.empty()) return;
+  resampler_.SetRatio(Ratio());
+  out_.clear();
+  resampler_.Process(pending_.data(), pending_.size() / kChannels, out_);
+  pending_.clear();
+  Queue();
+}
+
+void AudioStream::Queue() {
+  if (out_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (read_ > 0 && read_ >= samples_.size() / 2) {
+      samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_));
+      read_ = 0;
+    }
+    samples_.insert(samples_.end(), out_.begin(), out_.end());
+  }
+  Fed();
+}
+
+size_t AudioStream::Waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return (samples_.size() - read_) / kChannels;
+}
+
+void AudioStream::Finish() {
+  Resample();
+  out_.clear();
+  resampler_.Drain(out_);
+  Queue();
+  auto give_up = Wall::now() + kFinishGrace;
+  while ((Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Stop();
+}
+
+pc::Time AudioStream::Played() {
+  Resample();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ToTime(double(taken_) / rate_);
+}
+
+// What was taken last is heard once the device has played what it held before it.
+pc::Time AudioStream::Heard() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!last_take_) return 0;
+  pc::Time played = ToTime(double(taken_) / rate_);
+  auto still_held = held_after_take_ - (Wall::now() - *last_take_);
+  pc::Time held = still_held.count() > 0 ? ToTime(std::chrono::duration<double>(still_held).count()) : 0;
+  heard_ = std::max(heard_, played > held ? played - held : 0);
+  return heard_;
+}
+
+// The device takes a chunk at a time: the PC keeps the next chunk made, and the lead beyond it.
+pc::Time AudioStream::Lead() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunk_ + lead_.Value();
+}
+
+std::optional<AudioStream::Wall::time_point> AudioStream::NextChange() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!last_take_) return std::nullopt;
+  return *last_take_ + period_;
+}
+
+size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buffered) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t waiting = (samples_.size() - read_) / kChannels;
+  size_t n = std::min(frames, waiting);
+  std::copy_n(samples_.begin() + ptrdiff_t(read_), n * kChannels, out);
+  read_ += n * kChannels;
+  // Before the first sound is made, an empty queue is no shortage.
+  if (taken_ > 0 || n > 0) {
+    double ahead = std::chrono::duration<double>(buffered).count() + double(waiting) / rate_;
+    lead_.Took(ToTime(double(n) / rate_), ToTime(ahead));
+  }
+  taken_ += n;
+  last_take_ = Wall::now();
+  held_after_take_ = buffered + std::chrono::nanoseconds(int64_t(1e9 * double(n) / rate_));
+  return n;
+}
+
+void AudioStream::Starved() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lead_.Starved();
+}
+
+}  // namespace host

@@ -1,0 +1,88 @@
+#if QVMOD_HAVE_PULSE
+#include "host/audio/pulse_audio.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/devices/gf1/gf1.h"
+#include "support/shell.h"
+
+namespace host {
+namespace {
+
+// A PulseAudio server of the test's own, with a null sink as its only device.
+class PrivatePulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testsupport::Shell("command -v pulseaudio").empty()) GTEST_SKIP() << "skipped: no pulseaudio";
+    char tmpl[] = "/tmp/qvmod-pulse-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir_ = tmpl;
+    socket_ = dir_ + "/native";
+    server_ = fork();
+    if (server_ == 0) {
+      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      setenv("HOME", dir_.c_str(), 1);
+      std::string protocol = "module-native-protocol-unix socket=" + socket_;
+      execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--log-target=file:/dev/null", "-L", protocol.c_str(), "-L", "module-null-sink", nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket_)) << "the server did not start";
+    setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("PULSE_SERVER");
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  std::string dir_, socket_;
+  pid_t server_ = -1;
+};
+
+// The server takes what the card made, a request at a time, and plays all of it.
+TEST_F(PrivatePulse, PlaysAllTheCardMadeAndHearsItLast) {
+  std::string why;
+  std::unique_ptr<AudioStream> audio = OpenPulseAudio(why);
+  ASSERT_TRUE(audio) << why;
+  double card_hz = double(pc::kGf1VoiceHz) / 32;
+  size_t frames = size_t(card_hz * 0.5);
+  std::vector<int16_t> lr(2 * frames);
+  for (size_t i = 0; i < frames; ++i) lr[2 * i] = lr[2 * i + 1] = int16_t(8000 * std::sin(double(i) * 0.05));
+  for (size_t at = 0; at < frames; at += 500) audio->TakeFrames(&lr[2 * at], std::min<size_t>(500, frames - at), 32);
+  // A null sink that was idle wakes at its old, long period first.
+  for (int i = 0; i < 50 && audio->Played() < pc::Seconds(0.49); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  audio->Finish();
+  EXPECT_NEAR(pc::ToSeconds(audio->Played()), 0.5, 0.01);
+  EXPECT_LE(audio->Heard(), audio->Played());
+  EXPECT_GT(audio->Heard(), pc::Seconds(0.3));
+}
+
+TEST(PulseAudio, NoServerGivesAReason) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
+  std::string why;
+  EXPECT_FALSE(OpenPulseAudio(why));
+  EXPECT_FALSE(why.empty());
+  unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace host
+#endif

@@ -39,7 +39,7 @@ export build seconds
 rm -f "$build"/fuzz-logs/*.result
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'
 
-failed=0
+failed=0 passed=0
 printf '%-14s %12s %10s  %s\n' target inputs 'inputs/s' result
 for name in "${targets[@]}"; do
   log=$build/fuzz-logs/$name.log
@@ -47,9 +47,12 @@ for name in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   printf '%-14s %12s %10s  %s\n' "$name" "${runs:--}" "${rate:--}" "$result"
-  if [ "$result" != ok ]; then
-    failed=1
+  if [ "$result" = ok ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
     echo "--- $log" && tail -40 "$log"
   fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -19,4 +19,29 @@ bool FindFunction(void* handle, const char* soname, const char* name, F& fn, std
   return true;
 }
 
+// A library's functions, or why they could not all be loaded.
+template <typename Library>
+struct LoadedLibrary {
+  Library library;
+  bool ok = false;
+  std::string why;
+
+  // ok, passing on the reason when it is false.
+  bool Ok(std::string& reason) const {
+    if (!ok) reason = why;
+    return ok;
+  }
+};
+
+// Loads the library with load on the first call; every later call gets the same outcome.
+template <typename Library, bool (*load)(Library&, std::string&)>
+const LoadedLibrary<Library>& LoadOnce() {
+  static const LoadedLibrary<Library> loaded = [] {
+    LoadedLibrary<Library> out;
+    out.ok = load(out.library, out.why);
+    return out;
+  }();
+  return loaded;
+}
+
 }  // namespace host

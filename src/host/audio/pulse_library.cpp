@@ -8,36 +8,21 @@ namespace {
 
 constexpr const char* kPulseSoname = "libpulse.so.0";
 
-struct Loaded {
-  PulseLibrary library;
-  bool ok = false;
-  std::string why;
-};
-
-Loaded Load() {
-  Loaded out;
-  void* handle = OpenSharedLibrary(kPulseSoname, out.why);
-  if (!handle) return out;
+bool Load(PulseLibrary& pulse, std::string& why) {
+  void* handle = OpenSharedLibrary(kPulseSoname, why);
+  if (!handle) return false;
 #define QVMOD_PULSE_LOAD(name) \
-  if (!FindFunction(handle, kPulseSoname, "pa_" #name, out.library.name, out.why)) return out;
+  if (!FindFunction(handle, kPulseSoname, "pa_" #name, pulse.name, why)) return false;
   QVMOD_PULSE_FUNCTIONS(QVMOD_PULSE_LOAD)
 #undef QVMOD_PULSE_LOAD
-  out.ok = true;
-  return out;
+  return true;
 }
 
-const Loaded& TheLoaded() {
-  static const Loaded loaded = Load();
-  return loaded;
-}
+const LoadedLibrary<PulseLibrary>& TheLoaded() { return LoadOnce<PulseLibrary, Load>(); }
 
 }  // namespace
 
-bool LoadPulse(std::string& why) {
-  const Loaded& loaded = TheLoaded();
-  if (!loaded.ok) why = loaded.why;
-  return loaded.ok;
-}
+bool LoadPulse(std::string& why) { return TheLoaded().Ok(why); }
 
 const PulseLibrary& Pulse() { return TheLoaded().library; }
 

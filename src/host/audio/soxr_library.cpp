@@ -8,28 +8,17 @@ namespace {
 
 constexpr const char* kSoxrSoname = "libsoxr.so.0";
 
-struct Loaded {
-  SoxrLibrary library;
-  bool ok = false;
-};
-
-Loaded Load() {
-  Loaded out;
-  std::string why;
+bool Load(SoxrLibrary& soxr, std::string& why) {
   void* handle = OpenSharedLibrary(kSoxrSoname, why);
-  if (!handle) return out;
+  if (!handle) return false;
 #define QVMOD_SOXR_LOAD(name) \
-  if (!FindFunction(handle, kSoxrSoname, "soxr_" #name, out.library.name##_, why)) return out;
+  if (!FindFunction(handle, kSoxrSoname, "soxr_" #name, soxr.name##_, why)) return false;
   QVMOD_SOXR_FUNCTIONS(QVMOD_SOXR_LOAD)
 #undef QVMOD_SOXR_LOAD
-  out.ok = true;
-  return out;
+  return true;
 }
 
-const Loaded& TheLoaded() {
-  static const Loaded loaded = Load();
-  return loaded;
-}
+const LoadedLibrary<SoxrLibrary>& TheLoaded() { return LoadOnce<SoxrLibrary, Load>(); }
 
 }  // namespace
 

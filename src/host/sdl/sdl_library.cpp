@@ -8,36 +8,21 @@ namespace {
 
 constexpr const char* kSdlSoname = "libSDL2-2.0.so.0";
 
-struct Loaded {
-  SdlLibrary library;
-  bool ok = false;
-  std::string why;
-};
-
-Loaded Load() {
-  Loaded out;
-  void* handle = OpenSharedLibrary(kSdlSoname, out.why);
-  if (!handle) return out;
+bool Load(SdlLibrary& sdl, std::string& why) {
+  void* handle = OpenSharedLibrary(kSdlSoname, why);
+  if (!handle) return false;
 #define QVMOD_SDL_LOAD(name) \
-  if (!FindFunction(handle, kSdlSoname, "SDL_" #name, out.library.name, out.why)) return out;
+  if (!FindFunction(handle, kSdlSoname, "SDL_" #name, sdl.name, why)) return false;
   QVMOD_SDL_FUNCTIONS(QVMOD_SDL_LOAD)
 #undef QVMOD_SDL_LOAD
-  out.ok = true;
-  return out;
+  return true;
 }
 
-const Loaded& TheLoaded() {
-  static const Loaded loaded = Load();
-  return loaded;
-}
+const LoadedLibrary<SdlLibrary>& TheLoaded() { return LoadOnce<SdlLibrary, Load>(); }
 
 }  // namespace
 
-bool LoadSdl(std::string& why) {
-  const Loaded& loaded = TheLoaded();
-  if (!loaded.ok) why = loaded.why;
-  return loaded.ok;
-}
+bool LoadSdl(std::string& why) { return TheLoaded().Ok(why); }
 
 const SdlLibrary& Sdl() { return TheLoaded().library; }
 

@@ -1,6 +1,6 @@
 #include "host/video/ffmpeg_library.h"
 
-#include <dlfcn.h>
+#include "host/app/shared_library.h"
 
 namespace host {
 
@@ -21,31 +21,21 @@ constexpr Soname kAvformat = QVMOD_LIB("avformat", LIBAVFORMAT_VERSION_MAJOR);
 constexpr Soname kSwscale = QVMOD_LIB("swscale", LIBSWSCALE_VERSION_MAJOR);
 #undef QVMOD_LIB
 
-struct Loaded {
-  FfmpegLibrary library;
-  bool ok = false;
-  std::string why;
-};
-
+// The package to install says more to a user than the loader's own words.
 void* Open(const Soname& lib, std::string& why) {
-  void* handle = dlopen(lib.name, RTLD_NOW | RTLD_LOCAL);
+  void* handle = OpenSharedLibrary(lib.name, why);
   if (!handle) why = std::string("cannot load ") + lib.name + " (Debian package " + lib.package + ")";
   return handle;
 }
 
-Loaded Load() {
-  Loaded out;
+bool Load(FfmpegLibrary& av, std::string& why) {
   void* handle = nullptr;
   const char* soname = nullptr;
-#define QVMOD_AV_LOAD(name)                                                               \
-  out.library.name = reinterpret_cast<decltype(out.library.name)>(dlsym(handle, #name)); \
-  if (!out.library.name) {                                                                \
-    out.why = std::string(soname) + " lacks " #name;                                     \
-    return out;                                                                           \
-  }
-#define QVMOD_AV_OPEN(lib)  \
-  soname = lib.name;         \
-  if (!(handle = Open(lib, out.why))) return out;
+#define QVMOD_AV_LOAD(name) \
+  if (!FindFunction(handle, soname, #name, av.name, why)) return false;
+#define QVMOD_AV_OPEN(lib) \
+  soname = lib.name;       \
+  if (!(handle = Open(lib, why))) return false;
   QVMOD_AV_OPEN(kAvutil)
   QVMOD_AVUTIL_FUNCTIONS(QVMOD_AV_LOAD)
   QVMOD_AV_OPEN(kAvcodec)
@@ -57,23 +47,15 @@ Loaded Load() {
 #undef QVMOD_AV_OPEN
 #undef QVMOD_AV_LOAD
   // The libraries' own notes would break into the progress line; errors come back to us.
-  out.library.av_log_set_level(AV_LOG_QUIET);
-  out.ok = true;
-  return out;
+  av.av_log_set_level(AV_LOG_QUIET);
+  return true;
 }
 
-const Loaded& TheLoaded() {
-  static const Loaded loaded = Load();
-  return loaded;
-}
+const LoadedLibrary<FfmpegLibrary>& TheLoaded() { return LoadOnce<FfmpegLibrary, Load>(); }
 
 }  // namespace
 
-bool LoadFfmpeg(std::string& why) {
-  const Loaded& loaded = TheLoaded();
-  if (!loaded.ok) why = loaded.why;
-  return loaded.ok;
-}
+bool LoadFfmpeg(std::string& why) { return TheLoaded().Ok(why); }
 
 const FfmpegLibrary& Ffmpeg() { return TheLoaded().library; }
 

@@ -11,14 +11,15 @@ namespace host {
 namespace {
 
 // Whichever filter is installed: a tone comes out at the device's rate as long and as loud
-// as it went in, given in the small batches the card makes, across a change of rate.
+// as it went in, given in the small batches the card makes, across a change of rate; once
+// drained, to the frame or two.
 TEST(DeviceResampler, ATonesLengthAndLoudnessSurviveAtTheDevicesRate) {
   const struct {
     unsigned voices_before, voices_after;
     double device_hz;
   } cases[] = {{32, 32, 48000}, {32, 32, 44100}, {14, 14, 44100}, {32, 14, 48000}};
   for (const auto& c : cases) {
-    double seconds = 0;
+    double seconds = 0, due = 0;  // due: output frames of the frames given
     DeviceResampler resampler(c.device_hz * c.voices_before / pc::kGf1VoiceHz);
     std::vector<float> out;
     for (unsigned voices : {c.voices_before, c.voices_after}) {
@@ -31,12 +32,16 @@ TEST(DeviceResampler, ATonesLengthAndLoudnessSurviveAtTheDevicesRate) {
       }
       for (size_t at = 0; at < frames; at += 37) resampler.Process(&lr[2 * at], std::min<size_t>(37, frames - at), out);
       seconds += 0.5;
+      due += double(frames) * c.device_hz / card_hz;
     }
     std::string what = std::to_string(c.voices_before) + "->" + std::to_string(c.voices_after) + " voices at " +
                        std::to_string(int(c.device_hz));
     double made = double(out.size() / 2) / c.device_hz;
     EXPECT_LE(made, seconds + 0.001) << what;
     EXPECT_GE(made, seconds - 0.060) << what << ": held back more than a filter's worth";
+    std::vector<float> rest;
+    resampler.Drain(rest);
+    EXPECT_NEAR(double((out.size() + rest.size()) / 2), due, 2.0) << what << " once drained";
     // The middle of each half, clear of the filter's start and the change.
     for (double from : {0.1, 0.6}) {
       double sum = 0;

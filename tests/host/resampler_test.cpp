@@ -146,6 +146,43 @@ TEST(Resampler, OutputDoesNotDependOnHowTheInputIsSplit) {
   for (size_t piece : {1, 17, 1000}) EXPECT_EQ(run(piece), whole) << piece;
 }
 
+// At the input's end the frames still waiting for later taps come out as silence after it
+// would bring them, and none past the end; also across a change the filter has not reached.
+TEST(Resampler, DrainGivesTheFramesUpToTheEndAsSilenceWould) {
+  constexpr size_t kFrames = 3000;
+  const struct {
+    double first, then;
+    size_t change;  // input frame of the new ratio
+  } cases[] = {{48000 / kCardHz, 48000 / kCardHz, kFrames},
+               {16000 / 44100.0, 16000 / 44100.0, kFrames},
+               {48000 / kCardHz, 44100 / kCardHz, kFrames - 5}};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<int16_t> lr(2 * kFrames);
+  for (int16_t& s : lr) s = int16_t(sample(random));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto run = [&](bool drain) {
+      Resampler resampler(c.first);
+      std::vector<float> out;
+      resampler.Process(lr.data(), c.change, out);
+      resampler.SetRatio(c.then);
+      resampler.Process(&lr[2 * c.change], kFrames - c.change, out);
+      if (drain) {
+        resampler.Drain(out);
+      } else {
+        const std::vector<int16_t> silence(2 * 1000, 0);
+        resampler.Process(silence.data(), 1000, out);
+      }
+      return out;
+    };
+    std::vector<float> drained = run(true), fed = run(false);
+    EXPECT_NEAR(double(drained.size() / 2), double(c.change) * c.first + double(kFrames - c.change) * c.then, 1.0);
+    ASSERT_LT(drained.size(), fed.size());
+    EXPECT_EQ(drained, std::vector<float>(fed.begin(), fed.begin() + ptrdiff_t(drained.size())));
+  }
+}
+
 struct Change {
   double first_hz, then_hz, out_hz;
 };

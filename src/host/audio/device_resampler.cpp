@@ -86,8 +86,7 @@ void DeviceResampler::Process(const int16_t* left_right, size_t frames, std::vec
 }
 
 void DeviceResampler::Drain(std::vector<float>& out) {
-  // Ours holds back only the few frames its filter's later half needs.
-  if (own_) return;
+  if (own_) return own_->Drain(out);
 #if QVMOD_HAVE_SOXR
   out.insert(out.end(), pending_.begin(), pending_.end());
   pending_.clear();

@@ -124,13 +124,28 @@ void Resampler::Process(const int16_t* left_right, size_t frames, std::vector<fl
     left_[first + k] = float(left_right[2 * k]) * (1.0f / 32768);
     right_[first + k] = float(left_right[2 * k + 1]) * (1.0f / 32768);
   }
-  uint64_t end = left_.size();
+  Make(left_.size(), out);
+  Trim();
+}
+
+void Resampler::Drain(std::vector<float>& out) {
+  const size_t end = left_.size();
+  left_.resize(end + kMaxTaps / 2, 0.0f);
+  right_.resize(end + kMaxTaps / 2, 0.0f);
+  Make(end, out);
+  left_.resize(end);
+  right_.resize(end);
+  Trim();
+}
+
+void Resampler::Make(uint64_t last, std::vector<float>& out) {
+  const uint64_t end = left_.size();
   for (;;) {
     ReachChanges();
     uint64_t half = taps_ / 2;
     if (end <= half) break;
     // Output frames before this position have all their taps, and the ratio of now.
-    uint64_t limit = (end - half) << kFractionBits;
+    uint64_t limit = std::min(end - half, last) << kFractionBits;
     if (!changes_.empty()) limit = std::min(limit, changes_.front().at << kFractionBits);
     if (position_ >= limit) break;
     size_t count = size_t((limit - position_ - 1) / step_ + 1);
@@ -138,7 +153,6 @@ void Resampler::Process(const int16_t* left_right, size_t frames, std::vector<fl
     out.resize(at + count * 2);
     Run(&out[at], count);
   }
-  Trim();
 }
 
 void Resampler::Run(float* out, size_t count) {

@@ -21,6 +21,10 @@ class Resampler {
   // frame 0, so it waits for the filter's later half of taps to arrive.
   void Process(const int16_t* left_right, size_t frames, std::vector<float>& out);
 
+  // The input has ended: appends the frames before its end that wait for later taps,
+  // taking silence for them.
+  void Drain(std::vector<float>& out);
+
  private:
   struct Change {
     uint64_t at;  // history frame from which the ratio holds
@@ -29,6 +33,7 @@ class Resampler {
 
   void UseRatio(double out_per_in);
   void ReachChanges();
+  void Make(uint64_t last, std::vector<float>& out);  // what the input gives, before frame `last`
   void Run(float* out, size_t count);  // output frames that need no change of ratio
   void Trim();
 

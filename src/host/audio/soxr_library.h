@@ -1,5 +1,5 @@
-// libsoxr, loaded when the sound device first resamples: a machine without it resamples
-// with our own filter.
+// libsoxr, loaded when the card's frames are first resampled: a machine without it
+// resamples with our own filter.
 #pragma once
 
 #include <soxr.h>

@@ -96,13 +96,13 @@ void SoundFileWriter::Write(const std::vector<float>& frames, uint64_t limit) {
 void SoundFileWriter::Finish() {
   if (!file_) return;
   Resample();
-  // The resampler holds back the last frames until the filter's later taps arrive: silence
-  // after the end brings them out, and the file stops at the run's own length.
+  // The file stops at the run's own length: the filter's last frames, and silence for the
+  // frame or so the filter's rounding leaves short.
   const uint64_t length = (chip_ticks_ * rate_ + pc::kGf1VoiceHz / 2) / pc::kGf1VoiceHz;
-  const std::vector<int16_t> silence(1024 * kChannels, 0);
-  while (resampler_ && written_ < length) {
-    out_.clear();
-    resampler_->Process(silence.data(), silence.size() / kChannels, out_);
+  out_.clear();
+  if (resampler_) resampler_->Drain(out_);
+  if (written_ < length) {
+    out_.resize(2 * std::max<uint64_t>(out_.size() / 2, length - written_), 0.0f);
     Write(out_, length);
   }
   if (sf_->close(file_) != 0) ok_ = false;

@@ -1,4 +1,4 @@
-// The card's output resampled to a standard rate, as for the sound device, and written
+// The card's output resampled to a standard rate by the sound device's resampler, and written
 // through libsndfile: 16-bit stereo WAV or FLAC, with the song's title as its tag.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/app/options.h"
-#include "host/audio/resampler.h"
+#include "host/audio/device_resampler.h"
 #include "host/run/run_outputs.h"
 #include "host/files/sndfile_library.h"
 
@@ -40,7 +40,7 @@ class SoundFileWriter final : public AudioOutput {
   bool ok_ = false;
   unsigned rate_ = 0;
   unsigned voices_ = 0;
-  std::optional<Resampler> resampler_;
+  std::optional<DeviceResampler> resampler_;
   std::vector<int16_t> pending_;
   std::vector<float> out_;
   std::vector<int16_t> pcm_;

@@ -17,7 +17,6 @@ namespace {
 // holds a whole frame.
 constexpr size_t kMostQueuedPictures = 4;
 constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
-constexpr size_t kSilenceChunk = 256;
 
 using Wall = std::chrono::steady_clock;
 
@@ -143,14 +142,9 @@ void VideoRecorder::Finish() {
   while (VideoFrameTime(next_frame_, rate_) < end) TakeScreen();
   // The sound up to the end: what the resampler still holds, then silence, to the frame.
   const uint64_t wanted = VideoSoundFrames(end);
-  const std::vector<int16_t> silence(kSilenceChunk * 2, 0);
   std::vector<float> tail;
-  while (sound_frames_ + tail.size() / 2 < wanted) {
-    size_t before = tail.size();
-    resampler_.Process(silence.data(), kSilenceChunk, tail);
-    if (tail.size() == before) tail.resize(before + 2 * kSilenceChunk, 0.0f);
-  }
-  tail.resize(size_t(wanted - std::min(wanted, sound_frames_)) * 2);
+  resampler_.Drain(tail);
+  tail.resize(size_t(wanted - std::min(wanted, sound_frames_)) * 2, 0.0f);
   sound_frames_ += tail.size() / 2;
   if (!tail.empty()) Queue({nullptr, std::move(tail)});
   {

@@ -1,5 +1,5 @@
 // --video: the PC's screen at each frame time of virtual time and the card's sound at
-// 48 kHz, written to a video file while the run goes on.
+// 48 kHz through the sound device's resampler, written to a video file while the run goes on.
 #pragma once
 
 #include <condition_variable>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/app/options.h"
-#include "host/audio/resampler.h"
+#include "host/audio/device_resampler.h"
 #include "host/run/run_outputs.h"
 #include "host/screen/console_font.h"
 #include "host/screen/screen_picture.h"
@@ -77,7 +77,7 @@ class VideoRecorder final : public AudioOutput {
   VideoCanvas canvas_;
   Pixels last_;
 
-  Resampler resampler_;
+  DeviceResampler resampler_;
   unsigned voices_ = 0;
   std::vector<float> resampled_;
   uint64_t sound_frames_ = 0;  // handed to the encoder

@@ -58,7 +58,7 @@ for _ in $(seq 50); do [ -S "$PULSE_RUNTIME_PATH/native" ] && break; sleep 0.1; 
 [ -S "$PULSE_RUNTIME_PATH/native" ] || { echo "realtime: PulseAudio did not start" >&2; exit 1; }
 export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
 pactl set-default-sink bench
-rate=$(pactl info | awk -F': ' '/Default Sample Specification/ {split($2, a, " "); sub("Hz", "", a[3]); print a[3]}')
+rate=$(pactl info | awk -F': ' '/^Default Sample / {split($2, a, " "); sub("Hz", "", a[3]); print a[3]}')
 
 # The X server for the window: a display number nobody uses.
 display=

@@ -68,8 +68,8 @@ class Connection {
   bool Play(AudioStream* source, std::string& why) {
     source_ = source;
     Lock lock(loop_);
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(rate_), kChannels};
-    stream_ = Pulse().stream_new(context_, "qvmod", &spec, nullptr);
+    pa_sample_spec format{PA_SAMPLE_FLOAT32NE, uint32_t(rate_), kChannels};
+    stream_ = Pulse().stream_new(context_, "qvmod", &format, nullptr);
     if (!stream_) return Failed(why);
     Pulse().stream_set_state_callback(stream_, SignalStream, loop_);
     Pulse().stream_set_write_callback(stream_, Write, this);

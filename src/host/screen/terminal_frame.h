@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +12,6 @@
 
 namespace host {
 
-// Both front ends redraw at most 30 times a second.
-constexpr auto kFramePeriod = std::chrono::milliseconds(33);
 // The VGA blinks characters every 32 frames of its 70 Hz.
 constexpr pc::Time kBlinkHalfPeriod = pc::Seconds(32.0 / 70);
 

@@ -9,6 +9,8 @@
 #include "main/play_module.h"
 #include "platform/bios/bios_text.h"
 #include "platform/rtl/console.h"
+#include "platform/rtl/line_memo.h"
+#include "platform/rtl/text_line.h"
 #include "platform/core/cpu.h"
 #include "platform/core/memory.h"
 #include "player/player_state.h"
@@ -115,117 +117,43 @@ std::array<pc::PString<3>, 62> MakeNoteNames() {
   return Names;
 }
 
-// A screen row built in place: the play loop rebuilds eight of them on every pass.
-struct RowText {
-  char Chars[128];
-  size_t Len = 0;
-  void Put(std::string_view S) {
-    size_t N = std::min(S.size(), sizeof(Chars) - Len);
-    for (size_t I = 0; I < N; ++I) Chars[Len + I] = S[I];
-    Len += N;
-  }
-  // Right-aligned in Width with blanks in front; a wider number takes the room it needs.
-  void PutNumber(uint32_t V, size_t Width) {
-    char Digits[10];
-    size_t N = 0;
-    do {
-      Digits[N++] = char('0' + V % 10);
-      V /= 10;
-    } while (V != 0);
-    for (size_t I = N; I < Width && Len < sizeof(Chars); ++I) Chars[Len++] = ' ';
-    while (N > 0 && Len < sizeof(Chars)) Chars[Len++] = Digits[--N];
-  }
-  void PutHex(uint8_t B) {
-    if (Len + 2 > sizeof(Chars)) return;
-    Chars[Len++] = HexDigits[B >> 4];
-    Chars[Len++] = HexDigits[B & 0x0F];
-  }
-  void PadTo(size_t N) {
-    while (Len < N && Len < sizeof(Chars)) Chars[Len++] = ' ';
-  }
-  std::string_view View() const { return std::string_view(Chars, Len); }
-};
-
-void PatternRowLine(RowText& Line, uint16_t Pattern, uint16_t R) {
-  Line.Put(RowStart.View());
-  Line.PutNumber(R, 2);
-  Line.Put(CellSeparator.View());
+void PatternRowLine(pc::TextLine& Line, uint16_t Pattern, uint16_t R) {
+  Line.Add(RowStart.View());
+  Line.AddNumber(R, 2);
+  Line.Add(CellSeparator.View());
   for (int K = 0; K < 4; ++K) {
     PatternCell Cell = GetCell(Pattern, R, uint8_t(FirstShownChannel + K));
-    if (K > 0) Line.Put(CellSeparator.View());
-    Line.PutNumber(Cell.Sample, 2);
-    Line.Put("   ");
-    Line.Put(NoteNames[Cell.NoteIndex].View());
-    Line.Put("   ");
-    Line.PutHex(Cell.Effect);
-    Line.PutHex(Cell.EffectParam);
+    if (K > 0) Line.Add(CellSeparator.View());
+    Line.AddNumber(Cell.Sample, 2);
+    Line.Add("   ");
+    Line.Add(NoteNames[Cell.NoteIndex]);
+    Line.Add("   ");
+    Line.AddHex(Cell.Effect);
+    Line.AddHex(Cell.EffectParam);
   }
-  Line.Put(RowEnd.View());
+  Line.Add(RowEnd.View());
 }
 
-// The window's lines change only when the row moves, while the loop redraws them on every
-// pass: each screen row keeps its text with the row and cells it was made from, and is
-// formatted again only when they differ.
-struct WindowLine {
-  bool Made = false;
-  uint16_t R = 0;
-  PatternCell Cells[4] = {};
-  RowText Text;
+// What a window line is made of: its four cells, its row and the first channel shown.
+struct __attribute__((packed)) WindowRow {
+  PatternCell Cells[4];
+  uint64_t RowAndFirst;
 };
-WindowLine Window[8];
+pc::LineMemo<WindowRow> WindowLines[8];
+// A summary row's name field, by the name's whole record; no name is the empty record,
+// which shows the same blanks.
+pc::LineMemo<pc::PString<22>> NameFields[8];
+const pc::PString<22> NoName;
 
-// Past the last row, or in a pattern not loaded, the window shows no notes.
-constexpr PatternCell NoCells[4] = {};
-
-// The four cells the window shows of row R, read where they are: copying them first
-// would only be compared again.
-const PatternCell* ShownCells(uint16_t P, const PatternCell* Rows, uint16_t R,
-                              PatternCell (&Copy)[4]) {
-  if (R > 63) return NoCells;
-  if (FirstShownChannel <= 4) return Rows ? Rows + R * 8 + FirstShownChannel : NoCells;
-  for (int K = 0; K < 4; ++K) Copy[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));
-  return Copy;
-}
-
-const RowText& WindowLineText(WindowLine& Line, uint16_t P, const PatternCell* Rows, uint16_t R) {
-  PatternCell Copy[4];
-  const PatternCell* Cells = ShownCells(P, Rows, R, Copy);
-  if (Line.Made && Line.R == R && std::memcmp(Cells, Line.Cells, sizeof(Line.Cells)) == 0)
-    return Line.Text;
-  Line.Made = true;
-  Line.R = R;
-  std::memcpy(Line.Cells, Cells, sizeof(Line.Cells));
-  Line.Text = RowText();
-  if (R <= 63) PatternRowLine(Line.Text, P, R);
-  else Line.Text.Put(BlankRowLine.View());
-  return Line.Text;
-}
-
-// A summary row's name field, kept as the window's lines are: made again only when the
-// name to show differs.
-struct NameField {
-  bool Made = false;
-  bool Named = false;
-  pc::PString<22> Name;  // when Named: what Text holds, then blanks
-  RowText Text;
-};
-NameField SummaryName[8];
-
-// Name is null for none. Names compare as whole records, beyond their length too: a
-// difference there only makes the same text again.
-const RowText& SummaryNameText(NameField& Field, const pc::PString<22>* Name) {
-  if (Field.Made && Field.Named == (Name != nullptr) &&
-      (!Name || std::memcmp(&Field.Name, Name, sizeof(Field.Name)) == 0))
-    return Field.Text;
-  Field.Made = true;
-  Field.Named = Name != nullptr;
-  Field.Text = RowText();
-  if (Name) {
-    std::memcpy(&Field.Name, Name, sizeof(Field.Name));
-    Field.Text.Put(Name->View());
+// The cells are read as one run where they lie side by side in a loaded pattern.
+WindowRow WindowRowOf(const PatternCell* Rows, uint16_t P, uint16_t R) {
+  WindowRow W{{}, R | uint64_t(FirstShownChannel) << 16};
+  if (Rows && R <= 63 && FirstShownChannel <= 4) {
+    std::memcpy(W.Cells, Rows + R * 8 + FirstShownChannel, sizeof(W.Cells));
+  } else {
+    for (int K = 0; K < 4; ++K) W.Cells[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));
   }
-  Field.Text.PadTo(22);
-  return Field.Text;
+  return W;
 }
 
 uint8_t ChannelAttr(int C) { return ChannelState[C].On != 0 ? ChannelOnAttr : FrameAttr; }
@@ -241,8 +169,8 @@ void TextViewStart() {
   Bar.back() = '\x10';
   LevelBar = Bar;
   std::fill(std::begin(LastSample), std::end(LastSample), 0);
-  std::fill(std::begin(Window), std::end(Window), WindowLine{});
-  std::fill(std::begin(SummaryName), std::end(SummaryName), NameField{});
+  for (auto& Line : WindowLines) Line.Forget();
+  for (auto& Field : NameFields) Field.Forget();
 }
 
 void DrawTextScreen() {
@@ -319,12 +247,15 @@ void UpdateTextView() {
     uint16_t R = uint16_t(R0 + I);
     con::TextAttr = I == 0 ? CurrentRowAttr : FrameAttr;
     con::GotoXY(1, 7 + I);
-    con::Write(WindowLineText(Window[I], P, Rows, R).View());
+    con::Write(WindowLines[I].Line(WindowRowOf(Rows, P, R), [&](pc::TextLine& Line) {
+      if (R <= 63) PatternRowLine(Line, P, R);
+      else Line.Add(BlankRowLine.View());
+    }).View());
   }
   ModRecord& M = Mod();
   for (uint8_t C = 0; C < M.Channels && C < 8; ++C) {
     con::TextAttr = FrameAttr;
-    uint8_t Sample = Rows && R0 <= 63 ? Rows[R0 * 8 + C].Sample : 0;
+    uint8_t Sample = GetCell(P, R0, C).Sample;
     if (Sample != 0) LastSample[C] = Sample;
     con::GotoXY(7, 16 + C);
     // A sample number beyond the 31 samples has no name to show.
@@ -332,7 +263,10 @@ void UpdateTextView() {
     if (LastSample[C] != 0 && LastSample[C] <= 31 && ChannelState[C].Level != 0) {
       Name = &M.Instruments[LastSample[C] - 1].InstrName;
     }
-    con::Write(SummaryNameText(SummaryName[C], Name).View());
+    con::Write(NameFields[C].Line(Name ? *Name : NoName, [&](pc::TextLine& Field) {
+      if (Name) Field.Add(*Name);
+      Field.PadTo(22);
+    }).View());
     LevelBar.len = uint8_t(ChannelState[C].Level / 8);
     PutBar(32, 16 + C, 16, LevelBar);
   }

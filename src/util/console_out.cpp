@@ -1,6 +1,7 @@
 #include "util/console_out.h"
 
 #include "platform/core/cpu.h"
+#include "platform/rtl/text_line.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::string NumToStr(int32_t V) { return std::to_string(V); }
 
 std::string HexWord(uint16_t W) { return HexByte(uint8_t(W >> 8)) + HexByte(uint8_t(W)); }
 
-std::string HexByte(uint8_t B) { return {HexDigits[B >> 4], HexDigits[B & 0x0F]}; }
+std::string HexByte(uint8_t B) { return {pc::kHexDigits[B >> 4], pc::kHexDigits[B & 0x0F]}; }
 
 void Unscramble(pc::PString<255>& S) {
   for (size_t i = 1; i <= S.Length(); ++i) S[i] = char(uint8_t(S[i]) >> 1);

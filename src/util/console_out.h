@@ -12,8 +12,6 @@ constexpr uint8_t VerboseLog = 0;
 
 // Writes S (at most 255 characters) at the BIOS cursor in Attr and ends the line.
 void ConWriteLn(std::string_view S, uint8_t Attr);
-// The digits of hexadecimal texts, by value.
-inline constexpr char HexDigits[] = "0123456789ABCDEF";
 
 std::string NumToStr(int32_t V);
 std::string HexWord(uint16_t W);

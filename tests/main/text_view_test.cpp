@@ -157,6 +157,28 @@ TEST_F(TextView, WindowAtRowSixtyEndsInBlankLines) {
   EXPECT_EQ(Utf8Row(19), "║ 4 │ Lead                   ║ ═══════►         ║ Left/Rght - channel disply ║  ");
 }
 
+// The window shows the cells as they are at each pass: edited in place, in another shown
+// channel, or in a row that comes back.
+TEST_F(TextView, WindowFollowsCellsShownChannelsAndRows) {
+  Mod().Channels = 8;
+  DrawTextScreen();
+  UpdateTextView();
+  PutCell(0, 1, 3, 9, 2, 0x0A, 0x0B);
+  UpdateTextView();
+  EXPECT_EQ(Utf8Row(8), "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  9   C#0   0A0B ║  ");
+  PutCell(0, 1, 7, 3, 4, 0x01, 0x02);
+  FirstShownChannel = 4;
+  UpdateTextView();
+  EXPECT_EQ(Utf8Row(8), "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  3   D#0   0102 ║  ");
+  FirstShownChannel = 0;
+  Row.Set(1);
+  UpdateTextView();
+  Row.Set(0);
+  UpdateTextView();
+  EXPECT_EQ(Utf8Row(7), "║  0 │ 31   C-2   0C40 │ 40   +++   0F06 │  1   B-4   0000 │  0   ---   0000 ║  ");
+  EXPECT_EQ(Utf8Row(8), "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  9   C#0   0A0B ║  ");
+}
+
 TEST_F(TextView, MetersKeepTheirColoursAndHeadersFollowTheOnBytes) {
   DrawTextScreen();
   const struct {

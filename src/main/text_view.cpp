@@ -145,10 +145,12 @@ pc::LineMemo<WindowRow> WindowLines[8];
 pc::LineMemo<pc::PString<22>> NameFields[8];
 const pc::PString<22> NoName;
 
-// The cells are read as one run where they lie side by side in a loaded pattern.
+// Past the last row, or in a pattern not loaded, the cells are empty. Where they lie side
+// by side they are read as one run.
 WindowRow WindowRowOf(const PatternCell* Rows, uint16_t P, uint16_t R) {
   WindowRow W{{}, R | uint64_t(FirstShownChannel) << 16};
-  if (Rows && R <= 63 && FirstShownChannel <= 4) {
+  if (!Rows || R > 63) return W;
+  if (FirstShownChannel <= 4) {
     std::memcpy(W.Cells, Rows + R * 8 + FirstShownChannel, sizeof(W.Cells));
   } else {
     for (int K = 0; K < 4; ++K) W.Cells[K] = GetCell(P, R, uint8_t(FirstShownChannel + K));

@@ -31,12 +31,6 @@ void NewLine(uint8_t& col, uint8_t& row) {
 
 }  // namespace
 
-void GotoXY(int col, int row) {
-  Spend(cost::kConsoleChar);
-  if (col < 1 || col > kLastCol + 1 || row < 1 || row > kLastRow + 1) return;
-  bda::SetCursor(uint8_t(col - 1), uint8_t(row - 1));
-}
-
 int WhereX() { return bda::CursorCol() + 1; }
 
 int WhereY() { return bda::CursorRow() + 1; }

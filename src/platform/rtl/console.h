@@ -5,11 +5,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/bios/bios_data.h"
+#include "platform/bios/bios_text.h"
+#include "platform/core/clock.h"
+#include "platform/core/cost_table.h"
+
 namespace pc::con {
 
 extern uint8_t TextAttr;
 
-void GotoXY(int col, int row);
+// Inline: the play loop moves the cursor dozens of times a pass.
+inline void GotoXY(int col, int row) {
+  Spend(cost::kConsoleChar);
+  if (col < 1 || col > kLastCol + 1 || row < 1 || row > kLastRow + 1) return;
+  bda::SetCursor(uint8_t(col - 1), uint8_t(row - 1));
+}
 int WhereX();
 int WhereY();
 void Write(std::string_view s);

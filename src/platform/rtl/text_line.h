@@ -69,8 +69,7 @@ class TextLine {
   // n of at most kSlack characters.
   void Store(const char* s, size_t n) {
     const size_t at = len_;
-    char* __restrict to = chars_ + at;
-    std::memcpy(to, s, n);
+    std::memcpy(chars_ + at, s, n);
     len_ = Cut(at + n);
   }
   void AddBlanks(size_t n) {

@@ -58,10 +58,11 @@ void TerminalDisplay::Refresh() { history_.Keep(pc::Now()); }
 
 void TerminalDisplay::Show(pc::Time heard) {
   if (!session_.Active()) return;
-  // While the terminal is behind, frames are dropped; once it has caught up it is drawn anew.
+  // While the terminal is behind, frames are dropped; once it has caught up the next one
+  // is painted over the last one it took.
   if (!session_.CatchUp()) return;
   const ScreenState* screen = history_.At(heard);
-  if (session_.TakeRedraw() | session_.TakeCaughtUp()) {
+  if (session_.TakeRedraw()) {
     session_.Size(cols_, rows_);
     painter_.Invalidate();
   }

@@ -8,7 +8,7 @@ namespace host {
 
 namespace {
 
-constexpr uint8_t kUpperHalfBlock = 0xDF;
+constexpr uint8_t kUpperHalfBlock = 0xDF, kLowerHalfBlock = 0xDC, kFullBlock = 0xDB;
 
 void AppendNumber(std::string& out, unsigned n) { out += std::to_string(n); }
 
@@ -20,7 +20,6 @@ uint32_t Shown(ColourDepth depth, Rgb c) {
 }
 
 void AppendColour(std::string& out, unsigned layer, uint32_t shown) {
-  out += ';';
   AppendNumber(out, layer);
   if (shown & kIndexed) {
     out += ";5;";
@@ -35,12 +34,21 @@ void AppendColour(std::string& out, unsigned layer, uint32_t shown) {
   AppendNumber(out, shown & 0xFF);
 }
 
+// The shortest forms: row and column 1 are the defaults.
 void MoveTo(std::string& out, int col, int row) {
   out += "\x1b[";
-  AppendNumber(out, unsigned(row + 1));
-  out += ';';
-  AppendNumber(out, unsigned(col + 1));
+  if (row > 0 || col > 0) AppendNumber(out, unsigned(row + 1));
+  if (col > 0) {
+    out += ';';
+    AppendNumber(out, unsigned(col + 1));
+  }
   out += 'H';
+}
+
+void MoveForward(std::string& out, int cols) {
+  out += "\x1b[";
+  if (cols > 1) AppendNumber(out, unsigned(cols));
+  out += 'C';
 }
 
 }  // namespace
@@ -139,30 +147,74 @@ TermFrame NoticeFrame(const std::string& text, int cols, int rows) {
   return f;
 }
 
+void TerminalPainter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg, std::string& out) {
+  set_fg = set_fg && !(fg_known_ && fg == fg_);
+  set_bg = set_bg && !(bg_known_ && bg == bg_);
+  if (!set_fg && !set_bg) return;
+  out += "\x1b[";
+  if (set_fg) AppendColour(out, 38, fg);
+  if (set_fg && set_bg) out += ';';
+  if (set_bg) AppendColour(out, 48, bg);
+  out += 'm';
+  if (set_fg) fg_ = fg, fg_known_ = true;
+  if (set_bg) bg_ = bg, bg_known_ = true;
+}
+
+void TerminalPainter::Draw(const Look& look, bool any_glyph, Look& drawn, std::string& out) {
+  drawn = look;
+  drawn.drawn = look.code;
+  if (!any_glyph || look.code != kUpperHalfBlock) {
+    SetColours(true, look.fg, true, look.bg, out);
+    AppendCp437(out, look.code);
+    return;
+  }
+  uint32_t top = look.fg, bottom = look.bg;
+  auto differs = [](bool known, uint32_t now, uint32_t want) { return !known || now != want; };
+  if (top == bottom) {
+    // A blank needs only its background, a full block only its foreground.
+    bool full = differs(bg_known_, bg_, top) && !differs(fg_known_, fg_, top);
+    drawn.drawn = full ? kFullBlock : uint8_t(' ');
+    SetColours(full, top, !full, top, out);
+  } else {
+    int upper = differs(fg_known_, fg_, top) + differs(bg_known_, bg_, bottom);
+    int lower = differs(fg_known_, fg_, bottom) + differs(bg_known_, bg_, top);
+    drawn.drawn = lower < upper ? kLowerHalfBlock : kUpperHalfBlock;
+    if (lower < upper) std::swap(top, bottom);
+    SetColours(true, top, true, bottom, out);
+  }
+  AppendCp437(out, drawn.drawn);
+}
+
 void TerminalPainter::Paint(const TermFrame& next, std::string& out) {
   bool all = next.cols != shown_.cols || next.rows != shown_.rows;
-  if (all) out += "\x1b[0m\x1b[2J";
+  if (all) {
+    out += "\x1b[0m\x1b[2J";
+    fg_known_ = bg_known_ = false;
+    looks_.assign(next.cells.size(), Look{});
+  }
   if (!next.title.empty() && (all || next.title != shown_.title)) out += "\x1b]0;" + next.title + "\x07";
-  bool have_colour = false;
-  uint32_t fg = 0, bg = 0;
+  // A cursor may take its colour from the glyph under it: with one, glyphs are drawn as given.
+  bool any_glyph = !next.cursor_shown;
+  // The cursor coming back finds the glyphs drawn without it.
+  bool recheck = !all && next.cursor_shown && !shown_.cursor_shown;
   int at_col = -1, at_row = -1;
   for (int row = 0; row < next.rows; ++row) {
     for (int col = 0; col < next.cols; ++col) {
       size_t i = size_t(row * next.cols + col);
       const TermCell& c = next.cells[i];
-      if (!all && c == shown_.cells[i]) continue;
-      if (row != at_row || col != at_col) MoveTo(out, col, row);
-      uint32_t cell_fg = Shown(depth_, c.fg), cell_bg = Shown(depth_, c.bg);
-      if (!have_colour || cell_fg != fg || cell_bg != bg) {
-        out += "\x1b[0";
-        AppendColour(out, 38, cell_fg);
-        AppendColour(out, 48, cell_bg);
-        out += 'm';
-        fg = cell_fg;
-        bg = cell_bg;
-        have_colour = true;
+      if (!all && !recheck && c == shown_.cells[i]) continue;
+      Look look{c.code, c.code, Shown(depth_, c.fg), Shown(depth_, c.bg)};
+      const Look& was = looks_[i];
+      if (!all && look.code == was.code && look.fg == was.fg && look.bg == was.bg &&
+          (any_glyph || was.drawn == look.code)) {
+        continue;
       }
-      AppendCp437(out, c.code);
+      if (row == at_row && col > at_col) {
+        MoveForward(out, col - at_col);
+      } else if (row != at_row || col != at_col) {
+        MoveTo(out, col, row);
+      }
+      Draw(look, any_glyph, looks_[i], out);
       at_row = row;
       at_col = col + 1;
     }

@@ -81,24 +81,35 @@ TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 25
   double scale = std::min({1.0, double(cols) / W, double(2 * rows) / H});
   int out_w = std::max(1, int(W * scale));
   int out_h = std::max(2, int(H * scale) & ~1);
-  std::array<Rgb, 256> rgb;
-  for (int i = 0; i < 256; ++i) rgb[size_t(i)] = ToRgb(dac[size_t(i)]);
+  // Each colour with its red, green and blue 21 bits apart, so that one sum adds all three:
+  // a row of 320 pixels stays within them.
+  constexpr int kLane = 21;
+  constexpr uint64_t kLaneMask = (1u << kLane) - 1;
+  std::array<uint64_t, 256> spread;
+  for (int i = 0; i < 256; ++i) {
+    Rgb c = ToRgb(dac[size_t(i)]);
+    spread[size_t(i)] = uint64_t(c >> 16) << (2 * kLane) | uint64_t((c >> 8) & 0xFF) << kLane | (c & 0xFF);
+  }
+  // The source pixels each output column and row covers.
+  std::vector<int> x_from(size_t(out_w) + 1), y_from(size_t(out_h) + 1);
+  auto box = [](int i, int size, int out) { return i * size / out; };
+  for (int x = 0; x <= out_w; ++x) x_from[size_t(x)] = box(x, W, out_w);
+  for (int y = 0; y <= out_h; ++y) y_from[size_t(y)] = box(y, H, out_h);
 
   // Each output pixel is the mean colour of the source pixels it covers.
   auto pixel = [&](int x, int y) {
-    int x0 = x * W / out_w, x1 = std::max(x0 + 1, (x + 1) * W / out_w);
-    int y0 = y * H / out_h, y1 = std::max(y0 + 1, (y + 1) * H / out_h);
-    if (x1 - x0 == 1 && y1 - y0 == 1) return rgb[pixels[y0 * W + x0]];
-    unsigned r = 0, g = 0, b = 0, n = 0;
+    int x0 = x_from[size_t(x)], x1 = std::max(x0 + 1, x_from[size_t(x) + 1]);
+    int y0 = y_from[size_t(y)], y1 = std::max(y0 + 1, y_from[size_t(y) + 1]);
+    unsigned r = 0, g = 0, b = 0;
     for (int sy = y0; sy < y1; ++sy) {
-      for (int sx = x0; sx < x1; ++sx) {
-        Rgb c = rgb[pixels[sy * W + sx]];
-        r += c >> 16;
-        g += (c >> 8) & 0xFF;
-        b += c & 0xFF;
-        ++n;
-      }
+      const uint8_t* line = pixels + sy * W;
+      uint64_t sum = 0;
+      for (int sx = x0; sx < x1; ++sx) sum += spread[line[sx]];
+      r += unsigned(sum >> (2 * kLane));
+      g += unsigned((sum >> kLane) & kLaneMask);
+      b += unsigned(sum & kLaneMask);
     }
+    unsigned n = unsigned((x1 - x0) * (y1 - y0));
     return Rgb((r + n / 2) / n) << 16 | Rgb((g + n / 2) / n) << 8 | Rgb((b + n / 2) / n);
   };
 

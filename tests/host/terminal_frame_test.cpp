@@ -319,6 +319,7 @@ TEST(TerminalPainter, HalfBlocksShowTheirTwoHalvesThroughEveryChange) {
       screen.Apply(out);
       screen.ExpectShows(f, depth);
       if (::testing::Test::HasFatalFailure()) return;
+      for (int r = 0; r < f.rows; ++r) ASSERT_NE(screen.glyph[size_t(r * 30 + 29)], U' ') << "row " << r;
     }
   }
 }
@@ -349,6 +350,7 @@ TEST(TerminalPainter, DrawsAHalfBlockWithTheFewestColourChanges) {
       {"both halves in the background: a blank", {{8, {0xDF, b, b}}}, false, "\x1b[2H "},
       {"both in the foreground: a full block", {{13, {0xDF, a, a}}}, false, "\x1b[2;6H\u2588"},
       {"both in a new colour: a blank in it", {{13, {0xDF, c, c}}}, false, "\x1b[2;6H\x1b[48;2;" + rgb(c) + "m "},
+      {"no blank ends a row", {{15, {0xDF, b, b}}}, false, "\x1b[2;8H\x1b[38;2;" + rgb(b) + "m\u2588"},
       {"with the cursor, the glyph as given",
        {{2, {0xDF, b, a}}},
        true,

@@ -171,7 +171,7 @@ void TerminalPainter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t
   if (set_bg) bg_ = bg, bg_known_ = true;
 }
 
-void TerminalPainter::Draw(const Look& look, bool any_glyph, Look& drawn, std::string& out) {
+void TerminalPainter::Draw(const Look& look, bool any_glyph, bool blank_ok, Look& drawn, std::string& out) {
   drawn = look;
   drawn.drawn = look.code;
   if (!any_glyph || look.code != kUpperHalfBlock) {
@@ -183,7 +183,7 @@ void TerminalPainter::Draw(const Look& look, bool any_glyph, Look& drawn, std::s
   auto differs = [](bool known, uint32_t now, uint32_t want) { return !known || now != want; };
   if (top == bottom) {
     // A blank needs only its background, a full block only its foreground.
-    bool full = differs(bg_known_, bg_, top) && !differs(fg_known_, fg_, top);
+    bool full = !blank_ok || (differs(bg_known_, bg_, top) && !differs(fg_known_, fg_, top));
     drawn.drawn = full ? kFullBlock : uint8_t(' ');
     SetColours(full, top, !full, top, out);
   } else {
@@ -225,7 +225,8 @@ void TerminalPainter::Paint(const TermFrame& next, std::string& out) {
       } else if (row != at_row || col != at_col) {
         MoveTo(out, col, row);
       }
-      Draw(look, any_glyph, looks_[i], out);
+      // Copying a terminal's lines may drop the blanks at their ends: none ends a row.
+      Draw(look, any_glyph, col + 1 < next.cols, looks_[i], out);
       at_row = row;
       at_col = col + 1;
     }

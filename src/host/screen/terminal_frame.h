@@ -51,7 +51,8 @@ TermFrame NoticeFrame(const std::string& text, int cols, int rows);
 // Turns what the terminal shows into the next frame, writing only the cells that changed.
 // Colours are sent only where they differ from those in effect. Without a cursor, an
 // upper half block may be drawn as whatever shows the same two halves for the fewest
-// colour changes: a lower half block with the colours swapped, a blank or a full block.
+// colour changes: a lower half block with the colours swapped, a blank (but at the end of
+// a row) or a full block.
 class TerminalPainter {
  public:
   void SetDepth(ColourDepth depth) { depth_ = depth; }
@@ -67,7 +68,7 @@ class TerminalPainter {
     uint8_t code = 0, drawn = 0;
     uint32_t fg = 0, bg = 0;
   };
-  void Draw(const Look& look, bool any_glyph, Look& drawn, std::string& out);
+  void Draw(const Look& look, bool any_glyph, bool blank_ok, Look& drawn, std::string& out);
   void SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg, std::string& out);
 
   TermFrame shown_{-1, -1, {}, false, 0, 0, {}};

@@ -62,8 +62,8 @@ class TerminalPainter {
   void Invalidate() { shown_.cols = -1; }
 
  private:
-  // A cell as the terminal shows it, in the colours it was given; for a half block, the
-  // glyph drawn and the colours of its upper and lower halves.
+  // A cell as the terminal shows it: its glyph and colours as the terminal was given them
+  // (an upper half block's are those of its two halves), and the glyph drawn for it.
   struct Look {
     uint8_t code = 0, drawn = 0;
     uint32_t fg = 0, bg = 0;

@@ -1,5 +1,6 @@
 // A terminal that stops reading (a stalled link, a paused pane): the run goes on in real
-// time, dropping frames, and draws the screen anew once the terminal reads again.
+// time, dropping frames; once the terminal reads again it gets what it was sent, and then
+// only what changed since.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-TEST(StalledTerminal, PlaybackGoesOnAndTheScreenIsRedrawnWhenItReadsAgain) {
+TEST(StalledTerminal, PlaybackGoesOnAndTheScreenIsBroughtUpToDateWhenItReadsAgain) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
@@ -52,7 +53,10 @@ TEST(StalledTerminal, PlaybackGoesOnAndTheScreenIsRedrawnWhenItReadsAgain) {
   close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255) << "the time limit's user break, not the watchdog";
-  EXPECT_NE(after.find("Channel 1"), std::string::npos) << "no full redraw after the stall";
+  EXPECT_NE(after.find("Channel 1"), std::string::npos) << "the screen was never drawn";
+  size_t clears = 0;
+  for (size_t at = after.find("\x1b[2J"); at != std::string::npos; at = after.find("\x1b[2J", at + 1)) ++clears;
+  EXPECT_EQ(clears, 1u) << "drawn whole again after the stall";
 }
 
 }  // namespace

@@ -30,18 +30,45 @@ TEST(TerminalCp437, MatchesIconvFrom20hToFEh) {
   iconv_close(cd);
 }
 
-// What a terminal shows after the painter's output: just enough of one to check it.
+// What a terminal shows after the painter's output: just enough of one to check it. Colours
+// are kept as the painter's sequences give them: 24-bit, or an index with bit 24 set.
+constexpr uint32_t kIndexed = 1u << 24;
+constexpr uint32_t kDefault = 1u << 25;  // the terminal's own colour, after a reset
+
 struct Screen {
   int cols, rows;
-  std::vector<std::u32string::value_type> glyph;
-  std::vector<Rgb> fg, bg;
+  std::vector<char32_t> glyph;
+  std::vector<uint32_t> fg, bg;
   bool cursor_shown = true;
   int col = 0, row = 0;
+  uint32_t cur_fg = kDefault, cur_bg = kDefault;
 
-  Screen(int c, int r) : cols(c), rows(r), glyph(size_t(c * r), U' '), fg(size_t(c * r)), bg(size_t(c * r)) {}
+  Screen(int c, int r)
+      : cols(c), rows(r), glyph(size_t(c * r), U' '), fg(size_t(c * r), kDefault), bg(size_t(c * r), kDefault) {}
+
+  // Each parameter of an SGR in turn; a colour is 38 or 48, then 2;r;g;b or 5;n.
+  void Colours(const std::vector<unsigned>& n) {
+    for (size_t k = 0; k < n.size(); ++k) {
+      if (n[k] == 0) {
+        cur_fg = cur_bg = kDefault;
+        continue;
+      }
+      ASSERT_TRUE(n[k] == 38 || n[k] == 48) << n[k];
+      uint32_t& layer = n[k] == 38 ? cur_fg : cur_bg;
+      ASSERT_LT(k + 2, n.size());
+      if (n[k + 1] == 5) {
+        layer = kIndexed | n[k + 2];
+        k += 2;
+      } else {
+        ASSERT_EQ(n[k + 1], 2u);
+        ASSERT_LT(k + 4, n.size());
+        layer = n[k + 2] << 16 | n[k + 3] << 8 | n[k + 4];
+        k += 4;
+      }
+    }
+  }
 
   void Apply(const std::string& s) {
-    Rgb cur_fg = 0, cur_bg = 0;
     for (size_t i = 0; i < s.size();) {
       if (s[i] == '\x1b') {
         ASSERT_EQ(s[i + 1], '[');
@@ -51,21 +78,23 @@ struct Screen {
         char f = s[j];
         i = j + 1;
         std::vector<unsigned> n;
-        for (size_t k = 0; k < p.size();) {
-          size_t e = p.find(';', k);
-          if (e == std::string::npos) e = p.size();
-          if (std::isdigit(uint8_t(p[k]))) n.push_back(unsigned(std::stoul(p.substr(k, e - k))));
+        for (size_t k = 0; k <= p.size();) {
+          size_t e = std::min(p.find(';', k), p.size());
+          if (k < p.size() && std::isdigit(uint8_t(p[k]))) n.push_back(unsigned(std::stoul(p.substr(k, e - k))));
           k = e + 1;
         }
+        auto param = [&](size_t k) { return k < n.size() ? int(n[k]) : 1; };
         if (f == 'H') {
-          row = int(n[0]) - 1;
-          col = int(n[1]) - 1;
+          row = param(0) - 1;
+          col = param(1) - 1;
+        } else if (f == 'C') {
+          col += param(0);
         } else if (f == 'J') {
           std::fill(glyph.begin(), glyph.end(), U' ');
+          std::fill(fg.begin(), fg.end(), cur_fg);
+          std::fill(bg.begin(), bg.end(), cur_bg);
         } else if (f == 'm') {
-          if (n.size() != 11) continue;  // a reset, with colours to follow
-          cur_fg = n[3] << 16 | n[4] << 8 | n[5];
-          cur_bg = n[8] << 16 | n[9] << 8 | n[10];
+          Colours(n.empty() ? std::vector<unsigned>{0} : n);
         } else if (f == 'h' || f == 'l') {
           cursor_shown = f == 'h';
         }
@@ -77,6 +106,7 @@ struct Screen {
       if (more) u = c & (more == 2 ? 0x0F : 0x1F);
       for (int k = 1; k <= more; ++k) u = u << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
       i += size_t(more) + 1;
+      ASSERT_LT(col, cols);
       size_t at = size_t(row * cols + col);
       glyph[at] = u;
       fg[at] = cur_fg;
@@ -85,14 +115,31 @@ struct Screen {
     }
   }
 
-  void ExpectShows(const TermFrame& f) {
+  // The colours of the upper and lower half of a cell drawn with a block or a blank.
+  std::pair<uint32_t, uint32_t> Halves(size_t at) const {
+    switch (glyph[at]) {
+      case U'\u2580': return {fg[at], bg[at]};
+      case U'\u2584': return {bg[at], fg[at]};
+      case U'\u2588': return {fg[at], fg[at]};
+      case U' ': return {bg[at], bg[at]};
+    }
+    return {kDefault, kDefault};
+  }
+
+  // Upper half blocks as they look; with the cursor shown, every glyph as given.
+  void ExpectShows(const TermFrame& f, ColourDepth depth = ColourDepth::kDirect) {
+    auto sent = [&](Rgb c) { return depth == ColourDepth::kDirect ? c : kIndexed | NearestXterm256(c); };
     for (int r = 0; r < f.rows; ++r) {
       for (int c = 0; c < f.cols; ++c) {
         const TermCell& cell = f.cells[size_t(r * f.cols + c)];
         size_t at = size_t(r * cols + c);
+        if (cell.code == 0xDF && !f.cursor_shown) {
+          ASSERT_EQ(Halves(at), std::pair(sent(cell.fg), sent(cell.bg))) << r << "," << c;
+          continue;
+        }
         ASSERT_EQ(glyph[at], char32_t(kCp437[cell.code])) << r << "," << c;
-        ASSERT_EQ(fg[at], cell.fg) << r << "," << c;
-        ASSERT_EQ(bg[at], cell.bg) << r << "," << c;
+        ASSERT_EQ(fg[at], sent(cell.fg)) << r << "," << c;
+        ASSERT_EQ(bg[at], sent(cell.bg)) << r << "," << c;
       }
     }
     EXPECT_EQ(cursor_shown, f.cursor_shown);
@@ -136,15 +183,20 @@ TEST(TerminalPainter, RepaintsOnlyWhatChangedAndStaysTrue) {
     screen.Apply(out);
     screen.ExpectShows(f);
   }
-  // One changed cell: one move and one glyph.
+  // One changed cell: one move, the colours that differ from those in effect, the glyph.
   cells[2 * (3 * 80 + 10)] = 'Q';
   cells[2 * (3 * 80 + 10) + 1] = 0x07;
   f.cells[3 * 80 + 10] = TextFrame(cells.data(), Colours(), true).cells[3 * 80 + 10];
   out.clear();
   painter.Paint(f, out);
   ASSERT_TRUE(f.cursor_shown);
-  EXPECT_EQ(out, "\x1b[4;11H\x1b[0;38;2;112;112;112;48;2;0;0;0mQ\x1b[" + std::to_string(f.cursor_row + 1) +
-                     ";" + std::to_string(f.cursor_col + 1) + "H");
+  std::string cursor = "\x1b[" + std::to_string(f.cursor_row + 1) + ";" + std::to_string(f.cursor_col + 1) + "H";
+  ASSERT_GE(out.size(), 8 + cursor.size());
+  EXPECT_EQ(out.substr(0, 7), "\x1b[4;11H");
+  EXPECT_EQ(out.substr(out.size() - cursor.size() - 1), "Q" + cursor);
+  EXPECT_EQ(out.find("[0;"), std::string::npos);
+  screen.Apply(out);
+  screen.ExpectShows(f);
 }
 
 TEST(TerminalFrame, BlinkHidesTheCharacterInItsOffPhase) {
@@ -218,16 +270,106 @@ TEST(TerminalPainter, In256ColoursGivesOnlyPaletteIndices) {
   TerminalPainter painter;
   painter.SetDepth(ColourDepth::kXterm256);
   std::string out;
-  painter.Paint(TextFrame(cells.data(), colours, true), out);
+  TermFrame text = TextFrame(cells.data(), colours, true);
+  painter.Paint(text, out);
   EXPECT_EQ(out.find(";2;"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[0;38;5;231;48;5;124m"), std::string::npos);  // white on red
+  Screen screen(80, 25);
+  screen.Apply(out);
+  screen.ExpectShows(text, ColourDepth::kXterm256);
+  EXPECT_EQ(screen.fg[0x4F], kIndexed | 231);  // white on red
+  EXPECT_EQ(screen.bg[0x4F], kIndexed | 124);
 
   // Neighbours that differ only within one palette entry share their colour change.
   TermFrame f = NoticeFrame("ab", 2, 1);
   f.cells[1].fg = 0xFEFEFE;
   out.clear();
   painter.Paint(f, out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;38;5;231;48;5;16mab\x1b[?25l");
+  EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[H\x1b[38;5;231;48;5;16mab\x1b[?25l");
+  // Nor is a cell sent again when its change stays within them.
+  f.cells[0].bg = 0x010101;
+  out.clear();
+  painter.Paint(f, out);
+  EXPECT_EQ(out, "");
+}
+
+// Half-block pictures from a few colours, so that cells repeat their neighbours' colours
+// and have equal halves, changed a little at a time and now and then with the cursor shown.
+TEST(TerminalPainter, HalfBlocksShowTheirTwoHalvesThroughEveryChange) {
+  for (ColourDepth depth : {ColourDepth::kDirect, ColourDepth::kXterm256}) {
+    std::mt19937 rng(11);
+    const Rgb colours[] = {0x000000, 0xFFFFFF, 0xAA0000, 0x00AA00, 0xABABAB};
+    auto colour = [&] { return colours[rng() % std::size(colours)]; };
+    TermFrame f;
+    f.cols = 30;
+    f.rows = 8;
+    f.cells.resize(30 * 8);
+    for (TermCell& c : f.cells) c = {0xDF, colour(), colour()};
+    TerminalPainter painter;
+    painter.SetDepth(depth);
+    Screen screen(30, 8);
+    for (int round = 0; round < 60; ++round) {
+      int changes = round % 10 == 0 ? 200 : int(rng() % 20);
+      for (int k = 0; k < changes; ++k) {
+        TermCell& c = f.cells[rng() % f.cells.size()];
+        (rng() % 2 ? c.fg : c.bg) = colour();
+      }
+      f.cursor_shown = round % 7 == 6;
+      std::string out;
+      painter.Paint(f, out);
+      screen.Apply(out);
+      screen.ExpectShows(f, depth);
+      if (::testing::Test::HasFatalFailure()) return;
+      for (int r = 0; r < f.rows; ++r) ASSERT_NE(screen.glyph[size_t(r * 30 + 29)], U' ') << "row " << r;
+    }
+  }
+}
+
+TEST(TerminalPainter, DrawsAHalfBlockWithTheFewestColourChanges) {
+  const Rgb a = 0x0000AA, b = 0x00AA00, c = 0xAA0000;
+  auto rgb = [](Rgb x) {
+    return std::to_string(x >> 16) + ";" + std::to_string((x >> 8) & 0xFF) + ";" + std::to_string(x & 0xFF);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, TermCell>> changes;  // cell index, new cell
+    bool cursor;
+    std::string out;
+  };
+  // Drawn all alike in a over b: those are the colours in effect.
+  const Case cases[] = {
+      {"a new upper colour", {{3, {0xDF, c, b}}}, false, "\x1b[1;4H\x1b[38;2;" + rgb(c) + "m\u2580"},
+      {"two on a row share the colour and a step forward",
+       {{1, {0xDF, c, b}}, {4, {0xDF, c, b}}},
+       false,
+       "\x1b[1;2H\x1b[38;2;" + rgb(c) + "m\u2580\x1b[2C\u2580"},
+      {"the next cell needs no move, the one after only a new lower colour",
+       {{8, {0xDF, c, b}}, {9, {0xDF, c, a}}},
+       false,
+       "\x1b[2H\x1b[38;2;" + rgb(c) + "m\u2580\x1b[48;2;" + rgb(a) + "m\u2580"},
+      {"swapped halves: a lower half block", {{2, {0xDF, b, a}}}, false, "\x1b[1;3H\u2584"},
+      {"both halves in the background: a blank", {{8, {0xDF, b, b}}}, false, "\x1b[2H "},
+      {"both in the foreground: a full block", {{13, {0xDF, a, a}}}, false, "\x1b[2;6H\u2588"},
+      {"both in a new colour: a blank in it", {{13, {0xDF, c, c}}}, false, "\x1b[2;6H\x1b[48;2;" + rgb(c) + "m "},
+      {"no blank ends a row", {{15, {0xDF, b, b}}}, false, "\x1b[2;8H\x1b[38;2;" + rgb(b) + "m\u2588"},
+      {"with the cursor, the glyph as given",
+       {{2, {0xDF, b, a}}},
+       true,
+       "\x1b[1;3H\x1b[38;2;" + rgb(b) + ";48;2;" + rgb(a) + "m\u2580\x1b[H\x1b[?25h"},
+  };
+  for (const Case& k : cases) {
+    TermFrame f;
+    f.cols = 8;
+    f.rows = 2;
+    f.cells.assign(16, TermCell{0xDF, a, b});
+    TerminalPainter painter;
+    std::string out;
+    painter.Paint(f, out);
+    for (const auto& [at, cell] : k.changes) f.cells[size_t(at)] = cell;
+    f.cursor_shown = k.cursor;
+    out.clear();
+    painter.Paint(f, out);
+    EXPECT_EQ(out, k.out) << k.what;
+  }
 }
 
 TEST(TerminalPainter, SetsTheTitleWhenItChangesAndOnARepaintOfAll) {

@@ -8,7 +8,7 @@ namespace host {
 
 namespace {
 
-constexpr uint8_t kUpperHalfBlock = 0xDF;
+constexpr uint8_t kUpperHalfBlock = 0xDF, kLowerHalfBlock = 0xDC, kFullBlock = 0xDB;
 
 void AppendNumber(std::string& out, unsigned n) { out += std::to_string(n); }
 
@@ -20,7 +20,6 @@ uint32_t Shown(ColourDepth depth, Rgb c) {
 }
 
 void AppendColour(std::string& out, unsigned layer, uint32_t shown) {
-  out += ';';
   AppendNumber(out, layer);
   if (shown & kIndexed) {
     out += ";5;";
@@ -35,12 +34,21 @@ void AppendColour(std::string& out, unsigned layer, uint32_t shown) {
   AppendNumber(out, shown & 0xFF);
 }
 
+// The shortest forms: row and column 1 are the defaults.
 void MoveTo(std::string& out, int col, int row) {
   out += "\x1b[";
-  AppendNumber(out, unsigned(row + 1));
-  out += ';';
-  AppendNumber(out, unsigned(col + 1));
+  if (row > 0 || col > 0) AppendNumber(out, unsigned(row + 1));
+  if (col > 0) {
+    out += ';';
+    AppendNumber(out, unsigned(col + 1));
+  }
   out += 'H';
+}
+
+void MoveForward(std::string& out, int cols) {
+  out += "\x1b[";
+  if (cols > 1) AppendNumber(out, unsigned(cols));
+  out += 'C';
 }
 
 }  // namespace
@@ -73,24 +81,35 @@ TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 25
   double scale = std::min({1.0, double(cols) / W, double(2 * rows) / H});
   int out_w = std::max(1, int(W * scale));
   int out_h = std::max(2, int(H * scale) & ~1);
-  std::array<Rgb, 256> rgb;
-  for (int i = 0; i < 256; ++i) rgb[size_t(i)] = ToRgb(dac[size_t(i)]);
+  // Each colour with its red, green and blue 21 bits apart, so that one sum adds all three:
+  // a row of 320 pixels stays within them.
+  constexpr int kLane = 21;
+  constexpr uint64_t kLaneMask = (1u << kLane) - 1;
+  std::array<uint64_t, 256> spread;
+  for (int i = 0; i < 256; ++i) {
+    Rgb c = ToRgb(dac[size_t(i)]);
+    spread[size_t(i)] = uint64_t(c >> 16) << (2 * kLane) | uint64_t((c >> 8) & 0xFF) << kLane | (c & 0xFF);
+  }
+  // The source pixels each output column and row covers.
+  std::vector<int> x_from(size_t(out_w) + 1), y_from(size_t(out_h) + 1);
+  auto box = [](int i, int size, int out) { return i * size / out; };
+  for (int x = 0; x <= out_w; ++x) x_from[size_t(x)] = box(x, W, out_w);
+  for (int y = 0; y <= out_h; ++y) y_from[size_t(y)] = box(y, H, out_h);
 
   // Each output pixel is the mean colour of the source pixels it covers.
   auto pixel = [&](int x, int y) {
-    int x0 = x * W / out_w, x1 = std::max(x0 + 1, (x + 1) * W / out_w);
-    int y0 = y * H / out_h, y1 = std::max(y0 + 1, (y + 1) * H / out_h);
-    if (x1 - x0 == 1 && y1 - y0 == 1) return rgb[pixels[y0 * W + x0]];
-    unsigned r = 0, g = 0, b = 0, n = 0;
+    int x0 = x_from[size_t(x)], x1 = std::max(x0 + 1, x_from[size_t(x) + 1]);
+    int y0 = y_from[size_t(y)], y1 = std::max(y0 + 1, y_from[size_t(y) + 1]);
+    unsigned r = 0, g = 0, b = 0;
     for (int sy = y0; sy < y1; ++sy) {
-      for (int sx = x0; sx < x1; ++sx) {
-        Rgb c = rgb[pixels[sy * W + sx]];
-        r += c >> 16;
-        g += (c >> 8) & 0xFF;
-        b += c & 0xFF;
-        ++n;
-      }
+      const uint8_t* line = pixels + sy * W;
+      uint64_t sum = 0;
+      for (int sx = x0; sx < x1; ++sx) sum += spread[line[sx]];
+      r += unsigned(sum >> (2 * kLane));
+      g += unsigned((sum >> kLane) & kLaneMask);
+      b += unsigned(sum & kLaneMask);
     }
+    unsigned n = unsigned((x1 - x0) * (y1 - y0));
     return Rgb((r + n / 2) / n) << 16 | Rgb((g + n / 2) / n) << 8 | Rgb((b + n / 2) / n);
   };
 
@@ -139,30 +158,75 @@ TermFrame NoticeFrame(const std::string& text, int cols, int rows) {
   return f;
 }
 
+void TerminalPainter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg, std::string& out) {
+  set_fg = set_fg && !(fg_known_ && fg == fg_);
+  set_bg = set_bg && !(bg_known_ && bg == bg_);
+  if (!set_fg && !set_bg) return;
+  out += "\x1b[";
+  if (set_fg) AppendColour(out, 38, fg);
+  if (set_fg && set_bg) out += ';';
+  if (set_bg) AppendColour(out, 48, bg);
+  out += 'm';
+  if (set_fg) fg_ = fg, fg_known_ = true;
+  if (set_bg) bg_ = bg, bg_known_ = true;
+}
+
+void TerminalPainter::Draw(const Look& look, bool any_glyph, bool blank_ok, Look& drawn, std::string& out) {
+  drawn = look;
+  drawn.drawn = look.code;
+  if (!any_glyph || look.code != kUpperHalfBlock) {
+    SetColours(true, look.fg, true, look.bg, out);
+    AppendCp437(out, look.code);
+    return;
+  }
+  uint32_t top = look.fg, bottom = look.bg;
+  auto differs = [](bool known, uint32_t now, uint32_t want) { return !known || now != want; };
+  if (top == bottom) {
+    // A blank needs only its background, a full block only its foreground.
+    bool full = !blank_ok || (differs(bg_known_, bg_, top) && !differs(fg_known_, fg_, top));
+    drawn.drawn = full ? kFullBlock : uint8_t(' ');
+    SetColours(full, top, !full, top, out);
+  } else {
+    int upper = differs(fg_known_, fg_, top) + differs(bg_known_, bg_, bottom);
+    int lower = differs(fg_known_, fg_, bottom) + differs(bg_known_, bg_, top);
+    drawn.drawn = lower < upper ? kLowerHalfBlock : kUpperHalfBlock;
+    if (lower < upper) std::swap(top, bottom);
+    SetColours(true, top, true, bottom, out);
+  }
+  AppendCp437(out, drawn.drawn);
+}
+
 void TerminalPainter::Paint(const TermFrame& next, std::string& out) {
   bool all = next.cols != shown_.cols || next.rows != shown_.rows;
-  if (all) out += "\x1b[0m\x1b[2J";
+  if (all) {
+    out += "\x1b[0m\x1b[2J";
+    fg_known_ = bg_known_ = false;
+    looks_.assign(next.cells.size(), Look{});
+  }
   if (!next.title.empty() && (all || next.title != shown_.title)) out += "\x1b]0;" + next.title + "\x07";
-  bool have_colour = false;
-  uint32_t fg = 0, bg = 0;
+  // A cursor may take its colour from the glyph under it: with one, glyphs are drawn as given.
+  bool any_glyph = !next.cursor_shown;
+  // The cursor coming back finds the glyphs drawn without it.
+  bool recheck = !all && next.cursor_shown && !shown_.cursor_shown;
   int at_col = -1, at_row = -1;
   for (int row = 0; row < next.rows; ++row) {
     for (int col = 0; col < next.cols; ++col) {
       size_t i = size_t(row * next.cols + col);
       const TermCell& c = next.cells[i];
-      if (!all && c == shown_.cells[i]) continue;
-      if (row != at_row || col != at_col) MoveTo(out, col, row);
-      uint32_t cell_fg = Shown(depth_, c.fg), cell_bg = Shown(depth_, c.bg);
-      if (!have_colour || cell_fg != fg || cell_bg != bg) {
-        out += "\x1b[0";
-        AppendColour(out, 38, cell_fg);
-        AppendColour(out, 48, cell_bg);
-        out += 'm';
-        fg = cell_fg;
-        bg = cell_bg;
-        have_colour = true;
+      if (!all && !recheck && c == shown_.cells[i]) continue;
+      Look look{c.code, c.code, Shown(depth_, c.fg), Shown(depth_, c.bg)};
+      const Look& was = looks_[i];
+      if (!all && look.code == was.code && look.fg == was.fg && look.bg == was.bg &&
+          (any_glyph || was.drawn == look.code)) {
+        continue;
       }
-      AppendCp437(out, c.code);
+      if (row == at_row && col > at_col) {
+        MoveForward(out, col - at_col);
+      } else if (row != at_row || col != at_col) {
+        MoveTo(out, col, row);
+      }
+      // Copying a terminal's lines may drop the blanks at their ends: none ends a row.
+      Draw(look, any_glyph, col + 1 < next.cols, looks_[i], out);
       at_row = row;
       at_col = col + 1;
     }

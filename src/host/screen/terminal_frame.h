@@ -49,6 +49,10 @@ TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 25
 TermFrame NoticeFrame(const std::string& text, int cols, int rows);
 
 // Turns what the terminal shows into the next frame, writing only the cells that changed.
+// Colours are sent only where they differ from those in effect. Without a cursor, an
+// upper half block may be drawn as whatever shows the same two halves for the fewest
+// colour changes: a lower half block with the colours swapped, a blank (but at the end of
+// a row) or a full block.
 class TerminalPainter {
  public:
   void SetDepth(ColourDepth depth) { depth_ = depth; }
@@ -58,8 +62,21 @@ class TerminalPainter {
   void Invalidate() { shown_.cols = -1; }
 
  private:
+  // A cell as the terminal shows it: its glyph and colours as the terminal was given them
+  // (an upper half block's are those of its two halves), and the glyph drawn for it.
+  struct Look {
+    uint8_t code = 0, drawn = 0;
+    uint32_t fg = 0, bg = 0;
+  };
+  void Draw(const Look& look, bool any_glyph, bool blank_ok, Look& drawn, std::string& out);
+  void SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg, std::string& out);
+
   TermFrame shown_{-1, -1, {}, false, 0, 0, {}};
+  std::vector<Look> looks_;  // shown_'s cells
   ColourDepth depth_ = ColourDepth::kDirect;
+  // The colours in effect, once they are known.
+  bool fg_known_ = false, bg_known_ = false;
+  uint32_t fg_ = 0, bg_ = 0;
 };
 
 }  // namespace host

@@ -23,6 +23,8 @@ std::string StatusTitle(const uint8_t* cells) {
   return "qvmod: " + text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
+bool BlinkOn(pc::Time at) { return at / kBlinkHalfPeriod % 2 == 0; }
+
 }  // namespace
 
 TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at) {
@@ -40,7 +42,7 @@ TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at
   } else {
     std::array<Rgb, 16> colours;
     for (uint8_t c = 0; c < 16; ++c) colours[c] = ToRgb(vga.TextColour(c));
-    f = TextFrame(vga.TextCells(), colours, at / kBlinkHalfPeriod % 2 == 0, rows);
+    f = TextFrame(vga.TextCells(), colours, BlinkOn(at), rows);
     f.cursor_shown = vga.CursorShown() && vga.CursorRow() < f.rows;
     f.cursor_col = vga.CursorCol();
     f.cursor_row = vga.CursorRow();
@@ -58,14 +60,22 @@ void TerminalDisplay::Refresh() { history_.Keep(pc::Now()); }
 
 void TerminalDisplay::Show(pc::Time heard) {
   if (!session_.Active()) return;
-  // While the terminal is behind, frames are dropped; once it has caught up it is drawn anew.
+  // While the terminal is behind, frames are dropped; once it has caught up the next one
+  // is painted over the last one it took.
   if (!session_.CatchUp()) return;
   const ScreenState* screen = history_.At(heard);
-  if (session_.TakeRedraw() | session_.TakeCaughtUp()) {
+  if (session_.TakeRedraw()) {
     session_.Size(cols_, rows_);
     painter_.Invalidate();
+    painted_ = false;
   }
   if (!screen) return;
+  // The frame is made from the screen, the terminal's size and the blink alone.
+  bool blink = BlinkOn(heard);
+  if (painted_ && blink == painted_blink_ && *screen == painted_screen_) return;
+  painted_ = true;
+  painted_screen_ = *screen;
+  painted_blink_ = blink;
   out_.clear();
   TermFrame frame = ScreenFrame(cols_, rows_, *screen, heard);
   frame.title += title_note_;

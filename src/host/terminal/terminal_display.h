@@ -36,6 +36,10 @@ class TerminalDisplay final : public Display {
   TerminalPainter painter_;
   int cols_ = 80, rows_ = 25;
   std::string out_;
+  // What was last painted, so that the same again costs nothing.
+  bool painted_ = false;
+  ScreenState painted_screen_;
+  bool painted_blink_ = false;
 };
 
 }  // namespace host

@@ -191,12 +191,7 @@ void TerminalSession::Write(const std::string& text) {
   SendKept();
 }
 
-bool TerminalSession::CatchUp() {
-  bool behind = !kept_.empty();
-  if (!SendKept()) return false;
-  if (behind) caught_up_ = true;
-  return true;
-}
+bool TerminalSession::CatchUp() { return SendKept(); }
 
 bool TerminalSession::SendKept() {
   if (write_fd_ < 0) {

@@ -44,10 +44,9 @@ class TerminalSession {
   // first by the next CatchUp; while something is kept, text is dropped.
   void Write(const std::string& text);
   // Sends what was kept; true once the terminal has taken all of it. While it is behind the
-  // display draws nothing.
+  // display draws nothing. What is kept is never lost, so once the terminal has taken it
+  // it shows the last frame written and the next one needs only what changed since.
   bool CatchUp();
-  // True once after the terminal fell behind and caught up: what it shows must be drawn anew.
-  bool TakeCaughtUp() { return std::exchange(caught_up_, false); }
 
  private:
   // Sends what is kept without waiting; true when all of it has gone.
@@ -56,7 +55,6 @@ class TerminalSession {
   int in_fd_ = -1, out_fd_ = -1;
   int write_fd_ = -1;  // the terminal opened anew, not to block: out_fd_ is the shell's too
   std::string kept_;
-  bool caught_up_ = false;
   bool kitty_ = false;
   bool direct_colour_ = false;
   std::vector<TerminalInput> early_input_;

@@ -12,9 +12,10 @@ namespace host {
 
 namespace {
 
-constexpr auto kCheckEvery = std::chrono::milliseconds(100);
+// Twice a second: each check wakes the whole process, and a hang is told after 5 s anyway.
+constexpr auto kCheckEvery = std::chrono::milliseconds(500);
 // Counted in checks, not host time, so a process stopped and resumed is not taken for a hang.
-constexpr int kStillChecks = 50;
+constexpr int kStillChecks = 10;
 
 std::atomic<int> g_host_work{0};
 

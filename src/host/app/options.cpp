@@ -99,18 +99,18 @@ constexpr OptionInfo kOptions[] = {
     {"--quiet-end", Opt::kQuietEnd, nullptr,
      "with --time-limit: at the limit the song ends as with Esc, an ordinary end with exit "
      "code 0 and no \"Execution aborted.\""},
-  {"--loops", Opt::kLoops, "N",
+    {"--loops", Opt::kLoops, "N",
      "a song that loops (by its restart position or a jump back) ends after N passes "
      "through to its loop point, as a song without a restart does; 0: loop for ever "
      "(default 1 for a headless run with --wav, --flac or --video, else 0)"},
-  {"--wav", Opt::kWav, "FILE",
+    {"--wav", Opt::kWav, "FILE",
      "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "
      "rate (or at --rate); '-' is standard output, and the final screen then goes to "
      "standard error"},
-  {"--flac", Opt::kFlac, "FILE",
+    {"--flac", Opt::kFlac, "FILE",
      "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
      "title as its TITLE tag (needs libsndfile)"},
-  {"--rate", Opt::kRate, "HZ",
+    {"--rate", Opt::kRate, "HZ",
      "resample --wav and --flac to 44100 or 48000 Hz as for the sound device (default: "
      "--wav at the card's rate, --flac at 44100; needs libsndfile)"},
     {"--dump", Opt::kDump, "FILE",

@@ -14,7 +14,7 @@ namespace pc::con {
 
 extern uint8_t TextAttr;
 
-// Inline: the play loop moves the cursor dozens of times a pass.
+// Inline: the play loop moves the cursor about twenty times a pass.
 inline void GotoXY(int col, int row) {
   Spend(cost::kConsoleChar);
   if (col < 1 || col > kLastCol + 1 || row < 1 || row > kLastRow + 1) return;

@@ -30,14 +30,18 @@ class SoundFileWriter final : public AudioOutput {
   // Writes the frames of the run's whole length, no more, and closes the file.
   void Finish() override;
   bool Ok() const { return ok_; }
+  // Why a write failed, as the library and the system say; empty while Ok.
+  const std::string& Error() const { return error_; }
 
  private:
+  void Fail();
   void Resample();
   void Write(const std::vector<float>& frames, uint64_t limit);
 
   const SndfileLibrary* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
   bool ok_ = false;
+  std::string error_;
   unsigned rate_ = 0;
   unsigned voices_ = 0;
   std::optional<DeviceResampler> resampler_;

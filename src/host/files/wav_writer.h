@@ -32,6 +32,8 @@ class WavWriter final : public AudioOutput {
   // Writes what the resampler holds, completes the header and closes the file.
   void Finish() override;
   bool Ok() const { return ok_; }
+  // Why the file could not be made or written: the system's reason; empty while Ok.
+  const std::string& Error() const { return error_; }
   uint64_t FramesWritten() const { return frames_written_; }
 
  private:
@@ -39,6 +41,7 @@ class WavWriter final : public AudioOutput {
   void EndSegment();
   void Flush();
   void WriteHeader();
+  void Fail();  // takes errno as the reason
   static void FinishHeader(void* self);  // safe in a signal handler
 
   int fd_ = -1;
@@ -47,6 +50,7 @@ class WavWriter final : public AudioOutput {
   std::atomic<uint64_t> data_bytes_{0};  // on the file, after the header
   std::unique_ptr<LastWord> last_word_;
   bool ok_ = false;
+  std::string error_;
   uint64_t frames_written_ = 0;
   std::vector<int16_t> buffer_;
 

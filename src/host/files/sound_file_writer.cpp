@@ -1,9 +1,13 @@
 #include "host/files/sound_file_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string_view>
 
@@ -57,14 +61,21 @@ bool SoundFileWriter::Open(const std::string& path, Kind kind, unsigned rate,
     error = "'" + path + "' is not a file: this sound file needs one it can rewrite";
     return false;
   }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot create '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   SF_INFO info{};
   info.samplerate = int(rate);
   info.channels = kChannels;
   info.format = (kind == Kind::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  file_ = sf_->open(path.c_str(), SFM_WRITE, &info);
+  rate_ = rate;
+  file_ = sf_->open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (!file_) {
-    error = "cannot create '" + path + "': " + sf_->strerror(nullptr);
-    return false;
+    // Made but its header not written (a full disk): a failed write, and the run goes on.
+    error_ = SystemReason(sf_->strerror(nullptr));
+    return true;
   }
   // Tags go into the header, before the first frame.
   if (!title.empty()) sf_->set_string(file_, SF_STR_TITLE, title.c_str());
@@ -72,7 +83,6 @@ bool SoundFileWriter::Open(const std::string& path, Kind kind, unsigned rate,
   // however the process ends; a FLAC stream is whole frame by frame without that.
   if (kind == Kind::kWav) sf_->command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
   ok_ = true;
-  rate_ = rate;
   return true;
 }
 

@@ -23,7 +23,8 @@ class SoundFileWriter final : public AudioOutput {
   SoundFileWriter(const SoundFileWriter&) = delete;
   ~SoundFileWriter() override;
 
-  // False, with one line in error, when libsndfile is missing or the file cannot be made.
+  // False, with one line in error, when libsndfile is missing or the file cannot be made;
+  // a header that cannot be written is a failed write (see Ok).
   bool Open(const std::string& path, Kind kind, unsigned rate, const std::string& title,
             std::string& error);
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;

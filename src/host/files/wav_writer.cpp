@@ -96,7 +96,7 @@ bool WavWriter::Open(const std::string& path) {
   MakeHeader(h, 0, seekable_);
   if (WriteAll(fd_, h, sizeof h) != sizeof h) Fail();
   if (ok_ && seekable_) last_word_ = std::make_unique<LastWord>(&WavWriter::FinishHeader, this);
-  return ok_;
+  return true;
 }
 
 void WavWriter::Fail() {

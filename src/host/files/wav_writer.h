@@ -24,8 +24,9 @@ class WavWriter final : public AudioOutput {
   ~WavWriter() override;
 
   // Creates the file (or takes standard output for "-") with a header that says what has
-  // been written so far, kept so as the file grows; false when it cannot be created. A
-  // pipe's header says "unknown length", as streaming readers expect.
+  // been written so far, kept so as the file grows; false when it cannot be created (a
+  // header that cannot be written is a failed write: see Ok). A pipe's header says
+  // "unknown length", as streaming readers expect.
   bool Open(const std::string& path);
   // 32-voice frames are written as made; other voice counts are resampled to that rate.
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;

@@ -200,16 +200,17 @@ TEST_F(FullDisk, AFailedWriteOfAnyOutputIsToldAndGivesExitCode1) {
     const char* output;
     std::vector<std::string> args;
     int room_kb;
-    const char* wav_file;
+    const char* sound_file;
   } kCases[] = {
       {"--wav", {"--wav", wav}, 16, "a.wav"},
       {"--wav", {"--wav", wav, "--rate", "44100"}, 16, "a.wav"},
-      {"--flac", {"--flac", flac}, 16, nullptr},
+      {"--flac", {"--flac", flac}, 16, "a.flac"},
       {"--dump", {"--dump", (dir_ / "a.txt").string()}, 0, nullptr},
       {"--png", {"--keys", "1:Enter", "--png", (dir_ / "a.png").string()}, 0, nullptr},
       {"--shot", {"--keys", "1:Enter", "--shot", "3:" + (dir_ / "b.png").string()}, 0, nullptr},
       {"standard output", {}, 0, nullptr},
   };
+  const bool have_flac = testsupport::Shell("command -v flac") != "";
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.args.empty() ? c.output : c.args.back());
     Fill(c.room_kb);
@@ -225,11 +226,14 @@ TEST_F(FullDisk, AFailedWriteOfAnyOutputIsToldAndGivesExitCode1) {
     EXPECT_EQ(said.rfind(std::string("qvmod: ") + c.output + ": ", 0), 0u) << said;
     EXPECT_NE(said.find("No space left on device\n"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-    if (c.wav_file) {
-      WavData w = ReadWav(dir_ / c.wav_file);
+    if (c.sound_file && fs::path(c.sound_file).extension() == ".wav") {
+      WavData w = ReadWav(dir_ / c.sound_file);
       ASSERT_TRUE(w.found);
       EXPECT_GT(w.claimed, 0u);
       EXPECT_EQ(w.claimed, w.present);
+    } else if (c.sound_file && have_flac) {
+      // Whole frames only: it decodes without an error to its end.
+      EXPECT_GT(FlacSeconds(dir_ / c.sound_file), 0.1);
     }
   }
 }

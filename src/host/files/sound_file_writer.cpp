@@ -1,8 +1,6 @@
 #include "host/files/sound_file_writer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,8 +59,7 @@ bool SoundFileWriter::Open(const std::string& path, Kind kind, unsigned rate,
     error = "'" + path + "' is not a file: this sound file needs one it can rewrite";
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  if (!disk_.Open(path, kind == Kind::kFlac)) {
     error = "cannot create '" + path + "': " + std::strerror(errno);
     return false;
   }
@@ -71,10 +68,11 @@ bool SoundFileWriter::Open(const std::string& path, Kind kind, unsigned rate,
   info.channels = kChannels;
   info.format = (kind == Kind::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   rate_ = rate;
-  file_ = sf_->open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  file_ = sf_->open_virtual(WholeWritesFile::Io(), SFM_WRITE, &info, &disk_);
   if (!file_) {
     // Made but its header not written (a full disk): a failed write, and the run goes on.
-    error_ = SystemReason(sf_->strerror(nullptr));
+    error_ = disk_.WriteError().empty() ? SystemReason(sf_->strerror(nullptr)) : disk_.WriteError();
+    disk_.Close();
     return true;
   }
   // Tags go into the header, before the first frame.
@@ -130,18 +128,19 @@ void SoundFileWriter::Finish() {
     out_.resize(2 * std::max<uint64_t>(out_.size() / 2, length - written_), 0.0f);
     Write(out_, length);
   }
-  const int closed = sf_->close(file_);
+  const bool closed = sf_->close(file_) == 0;
   file_ = nullptr;
-  if (closed != 0 && ok_) {
+  if (!closed) Fail();
+  if (!disk_.Close() && ok_) {
     ok_ = false;
-    error_ = SystemReason(sf_->strerror(nullptr));
+    error_ = std::strerror(errno);
   }
 }
 
 void SoundFileWriter::Fail() {
   if (!ok_) return;
   ok_ = false;
-  error_ = SystemReason(sf_->strerror(file_));
+  error_ = disk_.WriteError().empty() ? SystemReason(sf_->strerror(file_)) : disk_.WriteError();
 }
 
 std::unique_ptr<SoundFileWriter> OpenSoundFile(const Options& options, std::string& error) {

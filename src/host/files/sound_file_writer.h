@@ -12,6 +12,7 @@
 #include "host/audio/device_resampler.h"
 #include "host/run/run_outputs.h"
 #include "host/files/sndfile_library.h"
+#include "host/files/whole_writes.h"
 
 namespace host {
 
@@ -40,6 +41,7 @@ class SoundFileWriter final : public AudioOutput {
   void Write(const std::vector<float>& frames, uint64_t limit);
 
   const SndfileLibrary* sf_ = nullptr;
+  WholeWritesFile disk_;  // before file_, which writes to it
   SNDFILE* file_ = nullptr;
   bool ok_ = false;
   std::string error_;

@@ -169,7 +169,7 @@ TEST_F(Window, AnXServerThatGoesAwayIsTheWindowClosed) {
   EXPECT_EQ(ReadAll(err), "qvmod: the window's display went away\n");
   EXPECT_EQ(Shell("flac -s -t '" + flac + "' && echo ok"), "ok\n");
   double seconds = std::stod(Shell("metaflac --show-total-samples '" + flac + "'")) / 44100;
-  EXPECT_GT(seconds, 2.0);
+  EXPECT_GT(seconds, 1.0);  // of the 2 s played, less the PC's start
 }
 
 // No display: one line and the exit code of a refused command line, not a window that

@@ -111,6 +111,12 @@ double FlacSeconds(const fs::path& path) {
   return double(std::stoull(bytes)) / 4 / 44100;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Ending {
   const char* name;
   int sig;
@@ -132,21 +138,38 @@ TEST(RecordingEndings, RealTimeRecordingsKeepTheSoundPlayedWhateverEndsThem) {
     bool flac;
     fs::path file;
     pid_t pid;
+    Clock::time_point made{};  // when the file appeared, just before the PC starts
   };
   std::vector<Recording> runs;
-  const Clock::time_point started = Clock::now();
   for (const Ending& e : kEndings) {
     for (bool flac : {true, false}) {
       fs::path file = dir / (std::string(e.name) + (flac ? ".flac" : ".wav"));
+      fs::remove(file);
       std::vector<std::string> args = {flac ? "--flac" : "--wav", file.string(), "--rate", "44100", kDemo};
       runs.push_back({&e, flac, file, Spawn(args, dir / (file.filename().string() + ".out"), "/dev/null")});
     }
   }
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  for (const Recording& r : runs) kill(r.pid, r.ending->sig);
-  const double played = std::chrono::duration<double>(Clock::now() - started).count();
-  for (const Recording& r : runs) {
+  // Each plays 4 s from its file's start; a loaded machine starts some later than others.
+  const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
+  for (size_t waiting = runs.size(); waiting > 0 && Clock::now() < give_up;) {
+    for (Recording& r : runs) {
+      if (r.made == Clock::time_point{} && fs::exists(r.file)) {
+        r.made = Clock::now();
+        --waiting;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::vector<double> played;
+  for (Recording& r : runs) {
+    std::this_thread::sleep_until(r.made + std::chrono::seconds(4));
+    kill(r.pid, r.ending->sig);
+    played.push_back(std::chrono::duration<double>(Clock::now() - r.made).count());
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Recording& r = runs[i];
     SCOPED_TRACE(r.file.filename().string());
+    ASSERT_NE(r.made, Clock::time_point{});
     EXPECT_EQ(ExitCode(r.pid), r.ending->code);
     double seconds = 0;
     if (r.flac) {
@@ -158,11 +181,12 @@ TEST(RecordingEndings, RealTimeRecordingsKeepTheSoundPlayedWhateverEndsThem) {
       EXPECT_LE(w.claimed, w.present);
       seconds = double(w.claimed) / 4 / 44100;
     }
-    // The PC's start takes a moment of the time played; after SIGKILL up to about a
+    // The PC's start takes a moment of the time played (longer under the sanitizers, which
+    // may also fall behind real time on a loaded machine); after SIGKILL up to about a
     // second of sound was still on its way to the file.
-    const double behind = r.ending->sig == SIGKILL ? 2.0 : 1.0;
-    EXPECT_GT(seconds, played - behind);
-    EXPECT_LT(seconds, played + 0.2);
+    const double behind = (r.ending->sig == SIGKILL ? 2.0 : 1.0) + (kSanitized ? 1.5 : 0.0);
+    EXPECT_GT(seconds, played[i] - behind);
+    EXPECT_LT(seconds, played[i] + 0.2);
   }
 }
 
@@ -258,9 +282,7 @@ TEST_F(FullDisk, AListGoesOnAfterAFailedWrite) {
 // Under ever smaller limits of address space a run plays, or ends with one line and exit
 // code 1: never an abort.
 TEST(RecordingEndings, MemoryRunningOutEndsWithOneLineAndExitCode1) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "skipped: the sanitizers need address space of their own";
-#endif
+  if (kSanitized) GTEST_SKIP() << "skipped: the sanitizers need address space of their own";
   const fs::path err = testsupport::TestFilesDir() / "memory.err";
   int ran_out = 0;
   for (rlim_t mb = 40; mb >= 10; mb -= 2) {

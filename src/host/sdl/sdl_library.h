@@ -3,9 +3,10 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <string>
+
+struct SDL_SysWMinfo;
 
 namespace host {
 
@@ -13,13 +14,14 @@ namespace host {
   X(InitSubSystem) X(QuitSubSystem) X(GetError) X(SetHint) X(GetDefaultAudioInfo)                 \
   X(OpenAudioDevice) X(PauseAudioDevice) X(CloseAudioDevice) X(CreateWindow) X(DestroyWindow)     \
   X(GetWindowSurface) X(LockSurface) X(UnlockSurface) X(ConvertPixels) X(UpdateWindowSurface)     \
-  X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout) X(GetCurrentVideoDriver)           \
-  X(GetWindowWMInfo)
+  X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout) X(GetCurrentVideoDriver)
 
 struct SdlLibrary {
 #define QVMOD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
   QVMOD_SDL_FUNCTIONS(QVMOD_SDL_MEMBER)
 #undef QVMOD_SDL_MEMBER
+  // Declared in SDL_syswm.h, which brings Xlib's macros: included only where it is called.
+  SDL_bool (*GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 };
 
 // Loads the library on the first call; false, with the reason, when it cannot be loaded.

@@ -220,9 +220,10 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
   std::string error;
   if (!options.dump_path.empty() && !WriteDump(options.dump_path, error)) failed("--dump: " + error);
-  if (!options.png_path.empty()) {
-    if (!GraphicsScreenShown()) Note(notes, "--png: " + options.png_path + ": no mode 13h screen was shown, no PNG written");
-    else if (!WriteLastGraphicsPng(options.png_path, error)) failed("--png: " + error);
+  if (!options.png_path.empty() && !WriteLastGraphicsPng(options.png_path, error)) {
+    // No mode 13h screen shown is no failed write: then there is no file, as the option says.
+    if (GraphicsScreenShown()) failed("--png: " + error);
+    else Note(notes, "--png: " + error);
   }
   return code;
 }

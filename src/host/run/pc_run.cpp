@@ -10,6 +10,7 @@
 #include "host/run/watchdog.h"
 #include "main/program.h"
 #include "platform/devices/gf1/gf1.h"
+#include "platform/dos/dos.h"
 #include "platform/rtl/runtime.h"
 #include "player/loop_limit.h"
 #if QVMOD_HAVE_SNDFILE
@@ -189,6 +190,10 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     code = pc::RunProgram(context.program ? context.program : QvmodProgram);
   }
 
+  for (const pc::CutFolder& cut : pc::FoldersCutShort()) {
+    Note(notes, cut.host_path + ": " + std::to_string(cut.left_out) + " entries left out: a DOS folder holds " +
+                    std::to_string(pc::kMaxDirEntries) + " at most");
+  }
   *alive = false;
   Refresh(outputs);
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);

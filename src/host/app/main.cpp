@@ -50,6 +50,8 @@ void Print(FILE* stream, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the first instant: a start-up that waits (a sound server) still ends at a signal.
+  host::UserBreakSignals user_break;
   std::vector<std::string> words(argv + 1, argv + argc);
   host::Options options;
   std::string error;
@@ -73,7 +75,6 @@ int main(int argc, char** argv) {
   context.program_dir = ProgramFilesDir();
   context.environment = HostEnvironment();
   context.watchdog = true;
-  host::UserBreakSignals user_break;
 
   // No file: one run with the file selector. Otherwise one run per song or folder.
   std::vector<std::string> items = options.machine.args;

@@ -153,7 +153,11 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   settings.program_dir = context.program_dir;
   settings.host_cwd = context.host_cwd;
   settings.environment = context.environment;
+  // A user break that came before the PC was on (while a sound device was opened) is
+  // taken as soon as it runs.
+  const bool break_before = pc::UserBreakRequested();
   pc::Boot(settings);
+  if (break_before) pc::RequestUserBreak();
 
   LoopLimit = LoopsOf(options);
 

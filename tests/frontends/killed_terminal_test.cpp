@@ -54,7 +54,12 @@ TEST(KilledTerminal, AShellCanStillReadTheTerminalAfterSigkill) {
   EXPECT_EQ(left.c_lflag & ICANON, 0u) << "raw, as a killed run leaves it";
   EXPECT_EQ(left.c_cc[VMIN], 1) << "a read that waits for a byte, not end of file at once";
   EXPECT_EQ(fcntl(shell, F_GETFL) & O_NONBLOCK, 0) << "the shell's descriptor still blocks";
-  // What a shell does next: its read waits for the line typed.
+  // What a shell does next: its read waits for the line typed. What qvmod wrote is out of
+  // the way first.
+  for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 200) > 0;) {
+    char buf[65536];
+    if (read(master, buf, sizeof buf) <= 0) break;
+  }
   pid_t sh = fork();
   if (sh == 0) {
     dup2(shell, 0);
@@ -66,7 +71,11 @@ TEST(KilledTerminal, AShellCanStillReadTheTerminalAfterSigkill) {
   ASSERT_EQ(write(master, "hi\n", 3), 3);
   std::string said;
   give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (said.find('.') == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+  auto answered = [&said] {
+    size_t at = said.find("read:");
+    return at != std::string::npos && said.find('.', at) != std::string::npos;
+  };
+  while (!answered() && std::chrono::steady_clock::now() < give_up) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[256];

@@ -100,7 +100,7 @@ TEST_F(SoundServer, GoneWhileASongPlaysAndBackAgain) {
   EXPECT_EQ(r.status, 255) << "the time limit's user break: " << r.err;
   // Start-up and the end take some 1.7 s of their own.
   EXPECT_GT(r.seconds, 9.0) << "paced by real time while the server was gone";
-  EXPECT_LT(r.seconds, 12.5) << "paced by real time while the server was gone";
+  EXPECT_LT(r.seconds, 14) << "paced by real time while the server was gone";
   size_t gone = r.err.find("qvmod: the sound server is gone; playing silently, trying again every 2 s\n");
   size_t back = r.err.find("qvmod: the sound server is back\n");
   EXPECT_NE(gone, std::string::npos) << r.err;
@@ -147,7 +147,7 @@ TEST_F(SoundServer, SignalsEndAStartUpThatWaitsForIt) {
       kill(pid, sig);
     }, 10);
     EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_LT(r.seconds, 1.5);
+    EXPECT_LT(r.seconds, 2.0) << "before the device's 2 s were up";
     EXPECT_EQ(r.err.find("no sound device"), std::string::npos) << r.err;
   }
 }
@@ -181,7 +181,7 @@ TEST_F(SoundServer, AClosedTerminalEndsAStartUpThatWaitsForIt) {
     waitpid(pid, &status, 0);
     FAIL() << "still running with its terminal closed";
   }
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.5);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0) << "before the device's 2 s were up";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
 }
 

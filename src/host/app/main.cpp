@@ -59,6 +59,8 @@ bool Print(FILE* stream, const std::string& text) {
 // the terminal given back and the files finished as the stack unwinds.
 int main(int argc, char** argv) try {
   host::EndOnUncaughtExhaustion();
+  // From the first instant: a start-up that waits (a sound server) still ends at a signal.
+  host::UserBreakSignals user_break;
   std::vector<std::string> words(argv + 1, argv + argc);
   host::Options options;
   std::string error;
@@ -82,7 +84,6 @@ int main(int argc, char** argv) try {
   context.program_dir = ProgramFilesDir();
   context.environment = HostEnvironment();
   context.watchdog = true;
-  host::UserBreakSignals user_break;
 
   // No file: one run with the file selector. Otherwise one run per song or folder.
   std::vector<std::string> items = options.machine.args;

@@ -81,8 +81,8 @@ constexpr OptionInfo kOptions[] = {
      "no terminal, window or sound device; virtual time runs as fast as the host allows"},
     {"--window", Opt::kWindow, nullptr, "show the PC in a window instead of the terminal"},
     {"--audio", Opt::kAudio, "sdl|pulse",
-     "the sound device: PulseAudio, or SDL2's (default: PulseAudio when a server answers, "
-     "otherwise SDL2's)"},
+     "the sound device: PulseAudio, or SDL2's (default: PulseAudio when a server answers "
+     "within 2 s, otherwise SDL2's)"},
     {"--font", Opt::kFont, "FILE",
      "the window's 8 x 16 code page 437 font, a PSF console font (default "
      "/usr/share/consolefonts/default8x16.psf.gz)"},

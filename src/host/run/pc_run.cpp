@@ -10,6 +10,7 @@
 #include "host/run/watchdog.h"
 #include "main/program.h"
 #include "platform/devices/gf1/gf1.h"
+#include "platform/dos/dos.h"
 #include "platform/rtl/runtime.h"
 #include "player/loop_limit.h"
 #if QVMOD_HAVE_SNDFILE
@@ -157,7 +158,11 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   settings.program_dir = context.program_dir;
   settings.host_cwd = context.host_cwd;
   settings.environment = context.environment;
+  // A user break that came before the PC was on (while a sound device was opened) is
+  // taken as soon as it runs.
+  const bool break_before = pc::UserBreakRequested();
   pc::Boot(settings);
+  if (break_before) pc::RequestUserBreak();
 
   LoopLimit = LoopsOf(options);
 
@@ -194,6 +199,10 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     code = pc::RunProgram(context.program ? context.program : QvmodProgram);
   }
 
+  for (const pc::CutFolder& cut : pc::FoldersCutShort()) {
+    Note(notes, cut.host_path + ": " + std::to_string(cut.left_out) + " entries left out: a DOS folder holds " +
+                    std::to_string(pc::kMaxDirEntries) + " at most");
+  }
   *alive = false;
   Refresh(outputs);
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/run/pc_run.h"
+#include "platform/core/clock.h"
 #include "host/run/realtime_pacer.h"
 #include "host/terminal/terminal_display.h"
 #include "host/terminal/terminal_keyboard.h"
@@ -51,7 +52,8 @@ std::unique_ptr<AudioStream> OpenSoundDevice(AudioChoice choice, std::string& wh
     if (device) return device;
     fallen("PulseAudio", reason);
   }
-  if (choice != AudioChoice::kPulse) {
+  // The user break ends the run before the PC starts: no device is tried after it.
+  if (choice != AudioChoice::kPulse && !pc::UserBreakRequested()) {
     reason.clear();
 #if QVMOD_HAVE_SDL
     device = OpenSdlAudio(reason);
@@ -120,9 +122,11 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
       audio = device.get();
       playback = device.get();
     } else {
-      std::fprintf(stderr, "qvmod: no sound device (%s); playing silently\n", why.c_str());
-      std::fflush(stderr);
       silent = true;
+      if (!pc::UserBreakRequested()) {
+        std::fprintf(stderr, "qvmod: no sound device (%s); playing silently\n", why.c_str());
+        std::fflush(stderr);
+      }
     }
   }
 
@@ -130,9 +134,10 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   std::unique_ptr<TerminalDisplay> terminal_display;
   std::unique_ptr<TerminalKeyboard> terminal_keys;
   if (front == Front::kTerminal && session.Open(STDIN_FILENO, STDOUT_FILENO)) {
+    AudioStream* sound = device.get();
     terminal_display = std::make_unique<TerminalDisplay>(
         session, ChooseColourDepth(std::getenv("COLORTERM"), session.DirectColour()),
-        silent ? " (no sound device)" : "");
+        [silent, sound]() -> std::string { return silent ? " (no sound device)" : sound ? sound->Trouble() : ""; });
     terminal_keys = std::make_unique<TerminalKeyboard>(session);
     display = terminal_display.get();
     keys = terminal_keys.get();
@@ -141,6 +146,7 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   RealTimePacer pacer(keys, playback, display);
   std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed);
   session.Close();
+  if (device) notes += device->Notes();
 #if QVMOD_HAVE_SDL
   window_closed = window && window->Closed();
   if (window_closed) Note(notes, window->DisplayLost() ? "the window's display went away" : "the window was closed");

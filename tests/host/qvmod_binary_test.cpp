@@ -135,7 +135,7 @@ TEST(QvmodBinary, SeveralSongsPlayInTurnUntilAltXOrTheUserBreak) {
       {"each to its end", {}, 0, true},
       {"Esc goes on", {"--loops", "0", "--keys", "1:Esc"}, 0, true},
       {"Alt-X ends the list", {"--loops", "0", "--keys", "1:Alt+X"}, 0, false},
-      {"the user break ends the list", {"--loops", "0", "--time-limit", "2"}, 255, false},
+      {"a time limit ends its song only", {"--loops", "0", "--time-limit", "2"}, 255, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, WavFinishedAt,
 
 // "-" is standard output; the final screen then goes to standard error.
 TEST(QvmodBinary, WavToStandardOutputIsAStreamAndTheScreenGoesToStandardError) {
-  Process p = RunQvmod({"--headless", "--time-limit", "1", "--wav", "-", QVMOD_BUILD_DIR "/DEMO.MOD"});
+  Process p = RunQvmod({"--headless", "--time-limit", "1", "--whole-run", "--wav", "-", QVMOD_BUILD_DIR "/DEMO.MOD"});
   EXPECT_EQ(p.exit_code, 255);
   ASSERT_GE(p.out.size(), 44u + 4 * (kWavRate - 1));
   std::vector<uint8_t> b(p.out.begin(), p.out.end());

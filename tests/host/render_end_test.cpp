@@ -65,7 +65,7 @@ TEST(RenderEnd, ALoopingSongEndsAfterItsPasses) {
   // Within the play loop's pass and the way out after the song's end; a row is 19 ms.
   EXPECT_NEAR(WavSeconds(wav) - one, kPassSeconds, 0.001);
 
-  RunResult forever = RunSong({"--wav", wav.string(), "--loops=0", "--time-limit", "5"});
+  RunResult forever = RunSong({"--wav", wav.string(), "--loops=0", "--time-limit", "5", "--whole-run"});
   EXPECT_EQ(forever.exit_code, 255);
   EXPECT_NEAR(WavSeconds(wav), 5.0, 0.01);
 

@@ -92,7 +92,7 @@ TEST_F(Video, EachContainerHoldsItsCodecsAtTheVgaRateWithTheSoundAt48kHz) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     qvrun::Run run;
-    run.words = {"--time-limit", "1.5", "--video", File(c.name), kSong};
+    run.words = {"--time-limit", "1.5", "--whole-run", "--video", File(c.name), kSong};
     host::RunResult r = run.Go();
     pc::Time end = pc::Now();
     EXPECT_EQ(r.exit_code, 255) << r.stderr_text;
@@ -166,7 +166,7 @@ TEST_F(Video, LosslessFramesAreTheShotsOfTheirTimeAcrossAModeChange) {
   // Ten frames a second: frame 20 is at 2 s in the text view, frame 60 at 6 s in the
   // oscilloscope view, where the shots are taken.
   qvrun::Run run;
-  run.words = {"--time-limit", "6.5", "--keys", "3:Enter", "--video-fps", "10", "--video-lossless",
+  run.words = {"--time-limit", "6.5", "--whole-run", "--keys", "3:Enter", "--video-fps", "10", "--video-lossless",
                "--shot", "2:" + File("text.dump"), "--shot", "6:" + File("scopes.png"), "--video",
                File("a.mkv"), kSong};
   TextProbe probe;

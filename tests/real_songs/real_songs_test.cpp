@@ -80,7 +80,7 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   const fs::path wav = testsupport::TestFilesDir() / "song.wav";
   const host::RunResult r = RunQvmod({"--time-limit", "20", "--wav", wav.string(), file.string()});
   const Report report = FindReport(r);
-  EXPECT_EQ(r.exit_code, song.channels != 0 ? 255 : 0) << r.stdout_text;
+  EXPECT_EQ(r.exit_code, song.channels != 0 ? 255 : 1) << r.stdout_text;
   if (song.channels == 0) {
     EXPECT_EQ(report.unit, "GUSMOD");
     EXPECT_EQ(report.number, "Error #31");

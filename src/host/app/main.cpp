@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> items = options.machine.args;
   if (items.empty()) items.emplace_back();
   int last = 0;
+  bool failed = false;
   for (const std::string& item : items) {
     host::Options run = options;
     host::RunContext run_context = context;
@@ -88,9 +89,10 @@ int main(int argc, char** argv) {
     host::NoPacer no_pacer;
     std::string notes;
     bool window_closed = false;
+    host::RunEnd end;
     std::optional<int> code =
-        run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes)
-                     : host::RealTimeRun(run, run_context, notes, window_closed);
+        run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes, &end)
+                     : host::RealTimeRun(run, run_context, notes, window_closed, &end);
     if (!code) {
       Print(stderr, notes);
       return host::kBadCommandLine;
@@ -106,7 +108,9 @@ int main(int argc, char** argv) {
     Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen);
     Print(stderr, notes);
     last = *code;
-    if (!host::ListGoesOn(last)) break;
+    failed |= last == host::kSongFailed;
+    // A time limit ends its song only; the user break and Alt-X end the list.
+    if (!end.at_limit && !host::ListGoesOn(last)) break;
   }
-  return last;
+  return failed ? host::kSongFailed : last;
 }

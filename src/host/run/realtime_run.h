@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/run/headless_run.h"
+#include "host/run/pc_run.h"
 
 namespace host {
 
@@ -20,6 +21,6 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 // written at once, before the terminal is taken, and stays in the terminal's title while
 // the program runs. window_closed tells whether the run ended by closing its window.
 std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed);
+                               bool& window_closed, RunEnd* end = nullptr);
 
 }  // namespace host

@@ -99,15 +99,19 @@ VideoRecorder::~VideoRecorder() {
   if (worker_.joinable()) worker_.join();
 }
 
-void VideoRecorder::Start() {
+void VideoRecorder::Start(pc::Time origin) {
   started_ = shown_ = Wall::now();
+  origin_ = origin;
+  running_ = true;
   next_frame_ = 0;
-  while (VideoFrameTime(next_frame_, rate_) < pc::Now()) TakeScreen();
+  while (NextFrameTime() < pc::Now()) TakeScreen();
   ScheduleFrame();
 }
 
+pc::Time VideoRecorder::NextFrameTime() const { return origin_ + VideoFrameTime(next_frame_, rate_); }
+
 void VideoRecorder::ScheduleFrame() {
-  pc::ScheduleAt(VideoFrameTime(next_frame_, rate_), [this, alive = alive_] {
+  pc::ScheduleAt(NextFrameTime(), [this, alive = alive_] {
     if (!*alive) return;
     TakeScreen();
     ScheduleFrame();
@@ -137,11 +141,13 @@ void VideoRecorder::TakeFrames(const int16_t* left_right, size_t frames, unsigne
 
 void VideoRecorder::Finish() {
   if (!*alive_) return;
+  // A run that never came to its start records nothing.
+  if (!running_) Start(pc::Now());
   *alive_ = false;
   pc::Time end = pc::Now();
-  while (VideoFrameTime(next_frame_, rate_) < end) TakeScreen();
+  while (NextFrameTime() < end) TakeScreen();
   // The sound up to the end: what the resampler still holds, then silence, to the frame.
-  const uint64_t wanted = VideoSoundFrames(end);
+  const uint64_t wanted = VideoSoundFrames(end - origin_);
   std::vector<float> tail;
   resampler_.Drain(tail);
   tail.resize(size_t(wanted - std::min(wanted, sound_frames_)) * 2, 0.0f);
@@ -201,7 +207,7 @@ void VideoRecorder::Encode() {
 void VideoRecorder::ShowProgress(bool last) {
   shown_ = Wall::now();
   RecordingState state;
-  state.recorded = pc::ToSeconds(pc::Now());
+  state.recorded = pc::ToSeconds(pc::Now() - origin_);
   state.limit = length_;
   state.wall = std::chrono::duration<double>(shown_ - started_).count();
   std::error_code ec;

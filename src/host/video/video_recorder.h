@@ -41,8 +41,9 @@ class VideoRecorder final : public AudioOutput {
                                              std::string& error);
   ~VideoRecorder() override;
 
-  // Puts the frame times on the PC's clock, from now on: after the PC has booted.
-  void Start();
+  // Puts the frame times on the PC's clock, frame 0 at origin, from now on: after the PC
+  // has booted. The sound it takes is taken as beginning at origin too.
+  void Start(pc::Time origin);
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;
   // Takes the frames and sound due up to now and closes the file.
   void Finish() override;
@@ -59,6 +60,7 @@ class VideoRecorder final : public AudioOutput {
 
   VideoRecorder(const Options& options, const Font& font, bool progress, std::unique_ptr<VideoEncoder> encoder,
                 int width, int height);
+  pc::Time NextFrameTime() const;
   void ScheduleFrame();
   void TakeScreen();
   void Queue(Work work);
@@ -72,6 +74,8 @@ class VideoRecorder final : public AudioOutput {
   std::string path_;
   std::unique_ptr<VideoEncoder> encoder_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  pc::Time origin_ = 0;  // of frame 0 and the first sound
+  bool running_ = false;
   uint64_t next_frame_ = 0;
   Picture screen_;
   VideoCanvas canvas_;

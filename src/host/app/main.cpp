@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/app/output_names.h"
 #include "host/app/song_list.h"
 #include "host/app/version.h"
 #include "host/files/wav_writer.h"
@@ -65,7 +66,10 @@ int main(int argc, char** argv) {
     Print(stdout, std::string(host::VersionText()) + "\n");
     return 0;
   }
-  if (!host::CheckList(options, error)) {
+  // No file: one run with the file selector. Otherwise one run per song or folder.
+  std::vector<std::string> items = options.machine.args;
+  if (items.empty()) items.emplace_back();
+  if (!host::CheckOutputNames(options, items, error)) {
     Print(stderr, "qvmod: " + error + "\n");
     return host::kBadCommandLine;
   }
@@ -75,9 +79,6 @@ int main(int argc, char** argv) {
   context.watchdog = true;
   host::UserBreakSignals user_break;
 
-  // No file: one run with the file selector. Otherwise one run per song or folder.
-  std::vector<std::string> items = options.machine.args;
-  if (items.empty()) items.emplace_back();
   int last = 0;
   bool failed = false;
   for (const std::string& item : items) {

@@ -113,6 +113,33 @@ TEST_F(Video, EachContainerHoldsItsCodecsAtTheVgaRateWithTheSoundAt48kHz) {
   }
 }
 
+// A song from the command line: the picture and the sound begin at its first row, where
+// its WAV does.
+TEST_F(Video, PictureAndSoundStartAtTheSongsFirstRow) {
+  const double vga_hz = double(pc::kLineHz) / pc::kFrameLines, card_hz = 617400.0 / 32;
+  double seconds[2] = {}, wav_seconds[2] = {};
+  videotest::Decoded decoded[2];
+  for (int whole = 0; whole < 2; ++whole) {
+    const std::string wav = File("a" + std::to_string(whole) + ".wav"), mkv = File("a" + std::to_string(whole) + ".mkv");
+    qvrun::Run run;
+    run.words = {"--time-limit", "3", "--wav", wav, "--video", mkv, kSong};
+    if (whole) run.words.insert(run.words.begin(), "--whole-run");
+    host::RunResult r = run.Go();
+    ASSERT_EQ(r.exit_code, 255) << r.stderr_text;
+    seconds[whole] = pc::ToSeconds(pc::Now());
+    wav_seconds[whole] = double(fs::file_size(wav) - 44) / 4 / card_hz;
+    decoded[whole] = videotest::Decode(mkv);
+    ASSERT_TRUE(decoded[whole].ok) << decoded[whole].error;
+  }
+  EXPECT_NEAR(wav_seconds[1], seconds[1], 0.001);
+  const double lead = wav_seconds[1] - wav_seconds[0];
+  EXPECT_GT(lead, 0.2) << "the start-up";
+  EXPECT_NEAR(double(decoded[0].pictures), std::ceil((seconds[0] - lead) * vga_hz), 1.0);
+  EXPECT_NEAR(double(decoded[0].sound_frames), wav_seconds[0] * host::kVideoSoundRate,
+              host::kVideoSoundRate / vga_hz);
+  EXPECT_NEAR(double(decoded[1].pictures - decoded[0].pictures), lead * vga_hz, 1.0);
+}
+
 struct TextProbe {
   uint32_t colours[16] = {};
   bool cursor = true;

@@ -11,6 +11,7 @@
 #include "player/player_state.h"
 #include "platform/core/ports.h"
 #include "real_songs/real_songs.h"
+#include "real_songs/song_schedule.h"
 
 namespace realsongs {
 namespace {
@@ -230,6 +231,31 @@ std::string TestName(const ::testing::TestParamInfo<Song>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, RealSong, ::testing::ValuesIn(kSongs), TestName);
+
+// Every song that plays, rendered once through in one list as an archivist would: each
+// ends by itself, and each file lasts as long as the song's own schedule says.
+TEST(RealSongs, OneListRendersEachAsLongAsItsSchedule) {
+  const auto games = GamesDir();
+  if (!games) GTEST_SKIP() << "the Debian packages with the songs could not be fetched";
+  const fs::path out = testsupport::TestFilesDir() / "rendered";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  std::string command = "'" QVMOD_BUILD_DIR "/qvmod' --headless --loops 1 --wav '" + (out / "%n.wav").string() + "'";
+  std::vector<fs::path> files;
+  for (const Song& song : kSongs) {
+    if (song.channels == 0) continue;
+    files.push_back(SongFile(*games, song.path));
+    command += " '" + files.back().string() + "'";
+  }
+  ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+  constexpr double kCardRate = 617400.0 / 32;
+  for (const fs::path& file : files) {
+    const std::optional<double> scheduled = ScheduledSeconds(ReadBytes(file));
+    ASSERT_TRUE(scheduled) << file;
+    const fs::path wav = out / (file.stem().string() + ".wav");
+    EXPECT_NEAR(double(fs::file_size(wav) - 44) / 4 / kCardRate, *scheduled, 0.010) << file;
+  }
+}
 
 TEST(RealSongs, EveryModInThePackagesIsInTheTable) {
   const auto games = GamesDir();

@@ -126,6 +126,12 @@ TEST(RenderEnd, TheHourCapOnlyWhereNothingElseEndsTheRun) {
   RunContext context;
   context.program_dir = QVMOD_BUILD_DIR;
   const std::string song = LongSong().string();
+  RunResult limited = HeadlessRun({"--time-limit", "2.5", song}, context);
+  EXPECT_EQ(limited.exit_code, 255);
+  EXPECT_EQ(limited.stderr_text, "qvmod: " + song + ": ended at the time limit, 2.5 s\n");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "two hours of virtual time take minutes in the sanitizer build";
+#endif
   RunResult bounded = HeadlessRun({"--loops", "1", song}, context);
   EXPECT_EQ(bounded.exit_code, 0);
   EXPECT_GT(pc::ToSeconds(pc::Now()), 3790);
@@ -136,10 +142,6 @@ TEST(RenderEnd, TheHourCapOnlyWhereNothingElseEndsTheRun) {
   EXPECT_NEAR(pc::ToSeconds(pc::Now()), 3600, 0.1);
   EXPECT_EQ(forever.stderr_text.rfind("qvmod: " + song + ": ended after 3600 s, the limit of a headless run", 0),
             0u) << forever.stderr_text;
-
-  RunResult limited = HeadlessRun({"--time-limit", "2.5", song}, context);
-  EXPECT_EQ(limited.exit_code, 255);
-  EXPECT_EQ(limited.stderr_text, "qvmod: " + song + ": ended at the time limit, 2.5 s\n");
 }
 
 TEST(RenderEnd, AQuietTimeLimitIsAnOrdinaryEnd) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,8 +242,15 @@ TEST(RealSongs, OneListRendersEachAsLongAsItsSchedule) {
   fs::remove_all(out);
   fs::create_directories(out);
   std::string command = "'" QVMOD_BUILD_DIR "/qvmod' --headless --loops 1 --wav '" + (out / "%n.wav").string() + "'";
+  // The sanitizer build runs about five times slower: it renders every fourth song.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr size_t kStride = 4;
+#else
+  constexpr size_t kStride = 1;
+#endif
   std::vector<fs::path> files;
-  for (const Song& song : kSongs) {
+  for (size_t i = 0; i < std::size(kSongs); i += kStride) {
+    const Song& song = kSongs[i];
     if (song.channels == 0) continue;
     files.push_back(SongFile(*games, song.path));
     command += " '" + files.back().string() + "'";

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/video/video_canvas.h"
-#include "host/video/video_progress.h"
 #include "support/qvmod_run.h"
 #include "support/shell.h"
 
@@ -25,19 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(VideoProgress, ShowsTimeSpeedSizeAndWithALimitABarAndTimeLeft) {
-  host::RecordingState s;
-  s.recorded = 75.25;
-  s.wall = 25;
-  s.file_bytes = 2'400'000;
-  EXPECT_EQ(host::ProgressLine(s), "1:15.2 recorded  3.0x real time  2.4 MB");
-  s.recorded = 15;
-  s.wall = 5;
-  s.limit = 60;
-  EXPECT_EQ(host::ProgressLine(s),
-            "[#####...............]  25%  0:15.0 of 1:00.0  3.0x real time  2.4 MB  0:15 left");
-}
 
 TEST(VideoCanvas, EachModeIsScaledByWholePixelsOrShrunkToFitAndCentred) {
   const struct {

@@ -12,6 +12,7 @@
 #include "host/files/wav_writer.h"
 #include "host/run/pc_run.h"
 #include "host/run/realtime_run.h"
+#include "host/run/render_progress.h"
 #include "host/run/user_break_signals.h"
 #include "host/screen/text_screen.h"
 #include "platform/core/machine.h"
@@ -80,11 +81,14 @@ int main(int argc, char** argv) {
   host::UserBreakSignals user_break;
 
   int last = 0;
-  bool failed = false;
-  for (const std::string& item : items) {
+  bool failed = false, stopped = false;
+  host::RenderProgress progress(items.size(), !options.quiet && isatty(STDERR_FILENO));
+  for (size_t number = 1; number <= items.size(); ++number) {
+    const std::string& item = items[number - 1];
     host::Options run = options;
     host::RunContext run_context = context;
     if (!item.empty()) host::ForListItem(item, run, run_context);
+    run_context.sound_periods = progress.Begin(number, item, run);
     host::NoDisplay display;
     host::NoAudio no_audio;
     host::NoPacer no_pacer;
@@ -95,9 +99,13 @@ int main(int argc, char** argv) {
         run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes, &end)
                      : host::RealTimeRun(run, run_context, notes, window_closed, &end);
     if (!code) {
+      progress.End(true, false);
       Print(stderr, notes);
       return host::kBadCommandLine;
     }
+    // The user break, not a time limit: the list stops here.
+    stopped = *code == 255 && !end.at_limit;
+    progress.End(*code == host::kSongFailed, stopped);
     // Closing the window ends cleanly: no final screen, on which the user break's report
     // would stand over a row of whatever the screen showed.
     std::string screen;
@@ -113,5 +121,6 @@ int main(int argc, char** argv) {
     // A time limit ends its song only; the user break and Alt-X end the list.
     if (!end.at_limit && !host::ListGoesOn(last)) break;
   }
+  if (!stopped) progress.Summary();
   return failed ? host::kSongFailed : last;
 }

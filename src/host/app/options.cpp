@@ -65,7 +65,7 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
   kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
 
@@ -101,6 +101,9 @@ constexpr OptionInfo kOptions[] = {
     {"--quiet-end", Opt::kQuietEnd, nullptr,
      "with --time-limit: at the limit the song ends as with Esc, an ordinary end with exit "
      "code 0 and no \"Execution aborted.\""},
+    {"--quiet", Opt::kQuiet, nullptr,
+     "no progress line and no summary: a headless run that writes --wav, --flac or "
+     "--video shows them on standard error when it is a terminal"},
     {"--whole-run", Opt::kWholeRun, nullptr,
      "--wav, --flac and --video record the PC's whole run from its start, on the time "
      "axis of --keys and --shot (default: from the song's first row)"},
@@ -178,6 +181,7 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kNoGus: m.gf1 = false; return true;
     case Opt::kQuietEnd: options.quiet_end = true; return true;
     case Opt::kWholeRun: options.whole_run = true; return true;
+    case Opt::kQuiet: options.quiet = true; return true;
     case Opt::kKeys:
       return ParseKeyScript(v, options.keys, error);
     case Opt::kLoops:

@@ -10,6 +10,7 @@
 #include "host/files/wav_writer.h"
 #include "host/run/fatal_report_seen.h"
 #include "host/run/music_start_gate.h"
+#include "host/run/render_progress.h"
 #include "host/run/watchdog.h"
 #include "host/screen/text_screen.h"
 #include "platform/devices/diagnostic_port.h"
@@ -22,8 +23,6 @@
 #endif
 
 #if QVMOD_HAVE_VIDEO
-#include <unistd.h>
-
 #include "host/video/video_recorder.h"
 #endif
 
@@ -146,7 +145,12 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   // Recordings of a song named on the command line begin at its first row.
   const bool from_music = !options.whole_run && !options.machine.args.empty();
   std::vector<std::unique_ptr<MusicStartGate>> gates;
+  std::unique_ptr<SoundCounter> counter;  // of the first recording, for the progress line
   auto gated = [&](AudioOutput* output) -> AudioOutput* {
+    if (context.sound_periods && !counter) {
+      counter = std::make_unique<SoundCounter>(output, context.sound_periods);
+      output = counter.get();
+    }
     if (!from_music) return output;
     gates.push_back(std::make_unique<MusicStartGate>(output));
     return gates.back().get();
@@ -162,7 +166,7 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
       Note(notes, "--font: " + error);
       return std::nullopt;
     }
-    video = VideoRecorder::Open(options, font, options.headless && isatty(STDERR_FILENO), error);
+    video = VideoRecorder::Open(options, font, error);
     if (!video) {
       Note(notes, "--video: " + error);
       return std::nullopt;

@@ -65,7 +65,8 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu,
+  kEms, kGusMem, kHeap, kFont,
   kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
 

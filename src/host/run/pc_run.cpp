@@ -13,8 +13,8 @@
 #include "host/run/render_progress.h"
 #include "host/run/watchdog.h"
 #include "host/screen/text_screen.h"
-#include "platform/devices/diagnostic_port.h"
 #include "main/program.h"
+#include "platform/devices/diagnostic_port.h"
 #include "platform/devices/gf1/gf1.h"
 #include "platform/rtl/runtime.h"
 #include "player/loop_limit.h"
@@ -191,9 +191,8 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
 
   Alive alive = std::make_shared<bool>(true);
   ScheduleKeyEvents(options.keys);
-  const bool capped = CappedAtOneHour(options);
   bool limit_reached = false;
-  if (options.has_time_limit || capped) {
+  if (options.has_time_limit || CappedAtOneHour(options)) {
     ScheduleTimeLimit(options.has_time_limit ? options.time_limit : kHeadlessTimeLimit,
                       options.quiet_end, alive, limit_reached);
   }

@@ -1,6 +1,7 @@
 // Whole runs of the program on the PC, in-process and headless, for tests and for main.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ struct RunContext {
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment
   bool watchdog = false;    // end the process when the clock stands still for 5 s
   void (*program)() = nullptr;  // the program body; null: qvmod itself
+  std::atomic<uint64_t>* sound_periods = nullptr;  // counts the recorded sound, when not null
 };
 
 struct RunResult {

@@ -75,7 +75,7 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 }
 
 std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed, bool& output_failed) {
+                               bool& window_closed, bool& output_failed, RunEnd* end) {
   const char* display_name = std::getenv("DISPLAY");
   const char* wayland_name = std::getenv("WAYLAND_DISPLAY");
   bool have_display = (display_name && *display_name) || (wayland_name && *wayland_name);
@@ -144,7 +144,7 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   }
 
   RealTimePacer pacer(keys, playback, display);
-  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed);
+  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed, end);
   session.Close();
   if (device) notes += device->Notes();
 #if QVMOD_HAVE_SDL

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/run/headless_run.h"
+#include "host/run/pc_run.h"
 
 namespace host {
 
@@ -21,6 +22,6 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 // the program runs. window_closed tells whether the run ended by closing its window,
 // output_failed whether a write of an output failed.
 std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed, bool& output_failed);
+                               bool& window_closed, bool& output_failed, RunEnd* end = nullptr);
 
 }  // namespace host

@@ -101,7 +101,8 @@ constexpr OptionInfo kOptions[] = {
      "code 0 and no \"Execution aborted.\""},
     {"--loops", Opt::kLoops, "N",
      "a song that loops (by its restart position or a jump back) ends after N passes "
-     "through to its loop point, as a song without a restart does; 0: loop for ever "
+     "through to its loop point, the first place its own course reaches again, as a song "
+     "without a restart does; the position and row keys add no passes; 0: loop for ever "
      "(default 1 for a headless run with --wav, --flac or --video, else 0)"},
     {"--wav", Opt::kWav, "FILE",
      "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "

@@ -1,6 +1,9 @@
 #include "host/run/pc_run.h"
 
+#include <cctype>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/video/audio_tee.h"
@@ -11,7 +14,6 @@
 #include "main/program.h"
 #include "platform/devices/gf1/gf1.h"
 #include "platform/rtl/runtime.h"
-#include "player/loop_limit.h"
 #if QVMOD_HAVE_SNDFILE
 #include "host/files/sound_file_writer.h"
 #endif
@@ -84,6 +86,25 @@ std::string RefuseOutputs(const Options& options, const RunContext& context) {
   return {};
 }
 
+// The number of passes reaches the program as a DOS user gives a program a setting: in its
+// environment, ahead of the host's variables, so that none of theirs crowds it out or
+// stands for it.
+std::vector<std::pair<std::string, std::string>> WithLoopLimit(
+    const std::vector<std::pair<std::string, std::string>>& environment, uint16_t loops) {
+  constexpr std::string_view kName = "QVLOOPS";
+  auto is_ours = [&](const std::string& name) {
+    if (name.size() != kName.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+    return true;
+  };
+  std::vector<std::pair<std::string, std::string>> with;
+  if (loops != 0) with.emplace_back(kName, std::to_string(loops));
+  for (const auto& variable : environment)
+    if (!is_ours(variable.first)) with.push_back(variable);
+  return with;
+}
+
 }  // namespace
 
 std::optional<int> RunOnPc(const Options& options, const RunContext& context,
@@ -151,10 +172,8 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   pc::MachineSettings settings = options.machine;
   settings.program_dir = context.program_dir;
   settings.host_cwd = context.host_cwd;
-  settings.environment = context.environment;
+  settings.environment = WithLoopLimit(context.environment, LoopsOf(options));
   pc::Boot(settings);
-
-  LoopLimit = LoopsOf(options);
 
   Alive alive = std::make_shared<bool>(true);
   ScheduleKeyEvents(options.keys);

@@ -65,7 +65,7 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kQuietEnd, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kKeys, kTimeLimit, kQuietEnd, kLoops, kRate, kWav, kFlac, kStems, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
   kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
 
@@ -111,9 +111,14 @@ constexpr OptionInfo kOptions[] = {
     {"--flac", Opt::kFlac, "FILE",
      "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
      "title as its TITLE tag (needs libsndfile)"},
+    {"--stems", Opt::kStems, "PATTERN",
+     "write each channel of the song to a 16-bit stereo WAV file of its own, beside or "
+     "instead of --wav: the channel's voice as it leaves the card's mixer, with its volume "
+     "and pan, before the channels are summed; %c in PATTERN is the channel's number, 1 to "
+     "8; at the card's rate or at --rate, as --wav"},
     {"--rate", Opt::kRate, "HZ",
-     "resample --wav and --flac to 44100 or 48000 Hz as for the sound device (default: "
-     "--wav at the card's rate, --flac at 44100; needs libsndfile)"},
+     "resample --wav, --stems and --flac to 44100 or 48000 Hz as for the sound device "
+     "(default: --wav and --stems at the card's rate, --flac at 44100; needs libsndfile)"},
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},
@@ -200,6 +205,10 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
        : o.opt == Opt::kFlac ? options.flac_path
        : o.opt == Opt::kDump ? options.dump_path
                              : options.png_path) = v;
+      return true;
+    case Opt::kStems:
+      if (v.find("%c") == std::string::npos) return bad("a file name with %c, the channel's number");
+      options.stems_path = v;
       return true;
     case Opt::kShot: {
       size_t colon = v.find(':');
@@ -288,7 +297,8 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
 uint16_t LoopsOf(const Options& options) {
   if (options.has_loops) return options.loops;
   const bool recording =
-      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty();
+      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty() ||
+      !options.stems_path.empty();
   return options.headless && recording ? 1 : 0;
 }
 
@@ -330,9 +340,9 @@ std::string HelpText() {
       "Plays the MOD file FILE, or lets you choose one, on a PC with the sound card.\n"
       "Several files play one after another, each in a fresh run of the PC; a FOLDER\n"
       "opens the file selector there. In the names of output files (--wav, --flac,\n"
-      "--dump, --png, --shot) %n stands for the song's name without its extension;\n"
-      "several files need it. Options take their value after '=' or as the next word;\n"
-      "'--' ends the options.\n\n";
+      "--stems, --dump, --png, --shot) %n stands for the song's name without its\n"
+      "extension; several files need it. Options take their value after '=' or as the\n"
+      "next word; '--' ends the options.\n\n";
   for (const OptionInfo& o : kOptions) {
     AppendWrapped(text, "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : ""),
                   o.help);

@@ -24,8 +24,8 @@ std::string WithName(const std::string& pattern, const std::string& name) {
 }
 
 std::vector<std::string*> OutputPaths(Options& options) {
-  std::vector<std::string*> paths = {&options.wav_path, &options.flac_path, &options.dump_path,
-                                     &options.png_path};
+  std::vector<std::string*> paths = {&options.wav_path, &options.flac_path, &options.stems_path,
+                                     &options.dump_path, &options.png_path};
   for (Shot& shot : options.shots) paths.push_back(&shot.path);
   return paths;
 }

@@ -17,7 +17,8 @@ constexpr size_t kBatchFrames = 16384;
 constexpr int kChannels = 2;
 constexpr unsigned kFlacDefaultRate = 44100;
 
-// The title in the first 20 bytes of a MOD file, as UTF-8; empty when there is none.
+}  // namespace
+
 std::string SongTitle(const std::string& path) {
   char bytes[20] = {};
   std::ifstream in(path, std::ios::binary);
@@ -27,8 +28,6 @@ std::string SongTitle(const std::string& path) {
   while (!title.empty() && title.back() == ' ') title.pop_back();
   return title;
 }
-
-}  // namespace
 
 SoundFileWriter::~SoundFileWriter() {
   if (file_) Finish();

@@ -9,6 +9,7 @@
 #include "host/video/audio_tee.h"
 #include "host/files/output_guard.h"
 #include "host/files/screen_files.h"
+#include "host/files/stem_files.h"
 #include "host/files/wav_writer.h"
 #include "host/run/watchdog.h"
 #include "main/program.h"
@@ -79,6 +80,9 @@ std::string RefuseOutputs(const Options& options, const RunContext& context) {
   check("--flac", options.flac_path, {kFlacFile});
   check("--video", options.video_path, {kMatroskaFile, kMp4File});
   check("--png", options.png_path, {kPngFile});
+  if (!options.stems_path.empty()) {
+    for (unsigned c = 1; c <= 8; ++c) check("--stems", StemPath(options.stems_path, c), {kWavFile});
+  }
   for (const Shot& shot : options.shots) check("--shot", shot.path, {kPngFile, kDumpFile});
   for (const std::string& reason : refused) {
     if (!reason.empty()) return reason;
@@ -168,6 +172,22 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     return std::nullopt;
   }
 #endif
+  std::unique_ptr<StemFiles> stems;
+  if (!options.stems_path.empty()) {
+    if (options.machine.args.empty()) {
+      Note(notes, "--stems: needs a song file to play");
+      return std::nullopt;
+    }
+    const std::string& song = options.machine.args[0];
+    const bool relative = !song.empty() && song[0] != '/' && !context.host_cwd.empty();
+    std::string error;
+    stems = StemFiles::Open(options, relative ? context.host_cwd + "/" + song : song, outputs.audio, error);
+    if (!stems) {
+      Note(notes, "--stems: " + error);
+      return std::nullopt;
+    }
+    outputs.audio = stems.get();
+  }
 
   pc::MachineSettings settings = options.machine;
   settings.program_dir = context.program_dir;
@@ -215,6 +235,7 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   if (!options.wav_path.empty() && !resampled_wav && !wav.Ok()) {
     Note(notes, "--wav: cannot write '" + options.wav_path + "'");
   }
+  if (stems && !stems->Failed().empty()) Note(notes, "--stems: cannot write '" + stems->Failed() + "'");
 #if QVMOD_HAVE_SNDFILE
   if (sound_file && !sound_file->Ok()) {
     Note(notes, "cannot write '" + (resampled_wav ? options.wav_path : options.flac_path) + "'");

@@ -2,6 +2,8 @@
 // row keys move play without adding passes, seen in when the run ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,10 +46,14 @@ Ended PlayUntilItEnds(const testmod::Mod& song, std::vector<std::string> words,
   qvrun::Run run;
   run.cwd = dir;
   run.environment = std::move(environment);
+  // A time limit that ends the song says so; nothing else is said.
+  const auto limit = std::find(words.begin(), words.end(), "--time-limit");
+  const std::string said =
+      limit == words.end() ? "" : "qvmod: SONG.MOD: ended at the time limit, " + *(limit + 1) + " s\n";
   run.words = std::move(words);
   run.words.insert(run.words.end(), {"--dump", (dir / "end.txt").string(), "SONG.MOD"});
   const host::RunResult r = run.Go();
-  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_EQ(r.stderr_text, said);
   return {r.exit_code, qvrun::ReadDump(dir / "end.txt").at};
 }
 

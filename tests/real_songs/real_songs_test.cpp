@@ -110,8 +110,8 @@ TEST_P(RealSong, StemsAddUpToTheMix) {
   const fs::path dir = testsupport::TestFilesDir() / "stems";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  RunQvmod({"--time-limit", "20", "--wav", (dir / "alone.wav").string(), file.string()});
-  RunQvmod({"--time-limit", "20", "--wav", (dir / "mix.wav").string(), "--stems",
+  RunQvmod({"--whole-run", "--time-limit", "20", "--wav", (dir / "alone.wav").string(), file.string()});
+  RunQvmod({"--whole-run", "--time-limit", "20", "--wav", (dir / "mix.wav").string(), "--stems",
             (dir / "channel%c.wav").string(), file.string()});
   const std::vector<int16_t> mix = WavSamples(dir / "mix.wav");
   EXPECT_EQ(mix, WavSamples(dir / "alone.wav"));

@@ -129,8 +129,8 @@ constexpr OptionInfo kOptions[] = {
      "8; at the card's rate or at --rate, and from the song's first row, as --wav"},
     {"--rate", Opt::kRate, "HZ",
      "resample --wav, --stems and --flac to 44100 or 48000 Hz as for the sound device "
-     "(default: --wav and --stems at the card's 19293.75 Hz, labelled 19294 Hz, --flac at "
-     "44100; needs libsndfile)"},
+     "(default: --wav at the card's 19293.75 Hz, labelled 19294 Hz, --stems as --wav, "
+     "--flac at 44100; needs libsndfile)"},
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},

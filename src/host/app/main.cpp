@@ -1,12 +1,16 @@
 // qvmod: the program on our own PC, driven from the Linux command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "host/app/list_expansion.h"
 #include "host/app/song_list.h"
+#include "host/archives/unpacked_files.h"
 #include "host/app/version.h"
 #include "host/files/wav_writer.h"
 #include "host/run/pc_run.h"
@@ -65,6 +69,14 @@ int main(int argc, char** argv) {
     Print(stdout, std::string(host::VersionText()) + "\n");
     return 0;
   }
+  // Archives and playlists become the songs in them; DOS sees into archives from here on.
+  host::UnpackedFiles& unpacked = host::InstalledUnpackedFiles();
+  const bool had_items = !options.machine.args.empty();
+  host::ExpandedList expanded = host::ExpandList(options.machine.args);
+  for (const std::string& line : expanded.notes) Print(stderr, line + "\n");
+  if (options.shuffle) std::shuffle(expanded.items.begin(), expanded.items.end(), std::mt19937(std::random_device{}()));
+  if (had_items && expanded.items.empty()) return 1;
+  options.machine.args = expanded.items;
   if (!host::CheckList(options, error)) {
     Print(stderr, "qvmod: " + error + "\n");
     return host::kBadCommandLine;
@@ -105,8 +117,9 @@ int main(int argc, char** argv) {
     // With the sound on standard output, the screen goes beside the notes.
     Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen);
     Print(stderr, notes);
+    for (const std::string& line : unpacked.TakeNotes()) Print(stderr, line + "\n");
     last = *code;
     if (!host::ListGoesOn(last)) break;
   }
-  return last;
+  return last == 0 && expanded.left_out ? 1 : last;
 }

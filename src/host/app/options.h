@@ -31,6 +31,7 @@ struct Options {
   bool has_time_limit = false;
   pc::Time time_limit = 0;
   bool quiet_end = false;  // the time limit ends the song as Esc does
+  bool shuffle = false;    // the list in a random order
   bool has_loops = false;
   uint16_t loops = 0;  // passes through a song's loop point; 0: for ever
   unsigned rate = 0;   // of resampled sound files; 0: the default

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/app/list_expansion.h"
 #include "input/keyboard.h"
 
 namespace host {
@@ -40,7 +41,7 @@ void ForListItem(const std::string& word, Options& options, RunContext& context)
   } else {
     options.machine.args = {word};
   }
-  const std::string name = std::filesystem::path(word).stem().string();
+  const std::string name = SongName(word);
   for (std::string* path : OutputPaths(options)) *path = WithName(*path, name);
 }
 

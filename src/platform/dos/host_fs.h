@@ -25,6 +25,9 @@ bool ListNames(const std::string& host_dir, std::vector<Entry>& out);
 // The entry of one host path, named dos_name; false when it is neither file nor folder.
 bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out);
 
+// Whether the host path leads to a file or folder, in an archive too.
+bool Exists(const std::string& host_path);
+
 // Whether this process may read (and, for write, change) the host file.
 bool MayRead(const std::string& host_path);
 bool MayWrite(const std::string& host_path);

@@ -123,23 +123,25 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
   index = ArchiveIndex{};
   Reader reader(lib, path);
   if (!reader.Opened()) {
-    why = reader.Error();
+    why = "does not open (" + reader.Error() + ")";
     return false;
   }
   uint64_t total = 0;
   std::set<std::string> seen;
+  bool member_damaged = false;  // the last member read; what stops the archive then is told
   for (bool first = true;; first = false) {
     archive_entry* e = nullptr;
     int r = lib.archive_read_next_header(reader.Get(), &e);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
       if (first) {
-        why = reader.Error();
+        why = "does not open (" + reader.Error() + ")";
         return false;
       }
-      notes.push_back("damaged (" + reader.Error() + "): what follows is left out");
+      if (!member_damaged) notes.push_back("damaged (" + reader.Error() + "): what follows is left out");
       break;
     }
+    member_damaged = false;
     if (first && lib.archive_format(reader.Get()) == ARCHIVE_FORMAT_RAW) {
       // One stream without a filter is the file itself, nothing unpacked.
       if (lib.archive_filter_count(reader.Get()) <= 1) {
@@ -179,6 +181,7 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
       leave_out("larger than " + Megabytes(kMaxMemberBytes) + " unpacked");
     } else if (int64_t n = reader.Data(nullptr, kMaxMemberBytes); n < 0) {
       leave_out("damaged (" + reader.Error() + ")");
+      member_damaged = true;
     } else if (uint64_t(n) > kMaxMemberBytes) {
       leave_out("larger than " + Megabytes(kMaxMemberBytes) + " unpacked");
     } else if (total + uint64_t(n) > kMaxArchiveBytes) {

@@ -44,10 +44,12 @@ class Expander {
     if (IsPlaylist(path.filename().string())) return Playlist(word, depth);
     const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
     auto unpacked = InstalledUnpackedFiles().Look(absolute);
-    for (std::string& line : InstalledUnpackedFiles().TakeNotes()) out.notes.push_back(line);
+    std::vector<std::string> why = InstalledUnpackedFiles().TakeNotes();
+    out.notes.insert(out.notes.end(), why.begin(), why.end());
     if (unpacked && unpacked->folder) return Archive(word, absolute, *unpacked);
-    if (!unpacked && MayBeArchive(path.filename().string())) {
-      // The unpacked-file source has said why.
+    // A file named as an archive that would not open, as the notes have said; one that is
+    // no archive at all plays as it is.
+    if (!unpacked && MayBeArchive(path.filename().string()) && !why.empty()) {
       Skip("qvmod: " + word + ": left out: it does not open as an archive or a compressed file");
       return;
     }

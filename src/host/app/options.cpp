@@ -361,6 +361,8 @@ std::string HelpText() {
       "\nAt the end the final text screen is written to standard output.\n"
       "Exit codes:\n"
       "  0    a normal end, also after the program's own refusals and error reports\n"
+      "  1    a word of the command line was left out: an archive without songs, or\n"
+      "       one that does not open\n"
       "  2    a bad command line, an output file that cannot be created, or a\n"
       "       video that cannot be written\n"
       "  124  the program stopped touching the PC (the watchdog)\n"

@@ -88,7 +88,7 @@ TEST(ListExpansion, AWordThatGivesNothingToPlayIsLeftOut) {
   EXPECT_TRUE(cut.left_out);
   ASSERT_EQ(cut.notes.size(), 2u);
   EXPECT_EQ(cut.notes[0].rfind("qvmod: broken.mod.gz: does not open (truncated gzip input)", 0), 0u) << cut.notes[0];
-  EXPECT_EQ(cut.notes[1], "qvmod: " + broken + ": left out: it does not open as an archive or a compressed file");
+  EXPECT_EQ(cut.notes[1], "qvmod: " + broken + ": left out: it does not unpack");
 
   // Only named like one: the program gets it as it is.
   ExpandedList plain = ExpandList({(dir / "plain.mod.gz").string()});

@@ -43,14 +43,15 @@ class Expander {
     }
     if (IsPlaylist(path.filename().string())) return Playlist(word, depth);
     const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
-    auto unpacked = InstalledUnpackedFiles().Look(absolute);
-    std::vector<std::string> why = InstalledUnpackedFiles().TakeNotes();
-    out.notes.insert(out.notes.end(), why.begin(), why.end());
+    UnpackedFiles& files = InstalledUnpackedFiles();
+    auto unpacked = files.Look(absolute);
+    std::vector<std::string> said = files.TakeNotes();
+    out.notes.insert(out.notes.end(), said.begin(), said.end());
     if (unpacked && unpacked->folder) return Archive(word, absolute, *unpacked);
-    // A file named as an archive that would not open, as the notes have said; one that is
-    // no archive at all plays as it is.
-    if (!unpacked && MayBeArchive(path.filename().string()) && !why.empty()) {
-      Skip("qvmod: " + word + ": left out: it does not open as an archive or a compressed file");
+    // A file that would not unpack, as the notes have said; one named like an archive that
+    // is none plays as it is.
+    if (!unpacked && !files.Trouble(absolute).empty()) {
+      Skip("qvmod: " + word + ": left out: it does not unpack");
       return;
     }
     out.items.push_back(word);

@@ -28,6 +28,7 @@ struct Known {
   timespec mtime{};
   bool packed = false;  // by an Amiga packer, else through libarchive
   std::shared_ptr<const Unpacked> unpacked;
+  std::string trouble;
 };
 
 struct State {
@@ -85,11 +86,12 @@ bool UnpackPacked(const std::string& path, std::vector<uint8_t>& out, std::strin
   return true;
 }
 
-std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std::string& name) {
+std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std::string& name, std::string& trouble) {
   std::string why;
   const ArchiveLibrary* lib = LoadArchive(why);
   if (!lib) {
-    Note("archives and compressed files are read with libarchive, which cannot be loaded: " + why);
+    trouble = "archives and compressed files are read with libarchive, which cannot be loaded: " + why;
+    Note(trouble);
     return nullptr;
   }
   ArchiveIndex index;
@@ -97,7 +99,7 @@ std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std
   const bool read = ReadIndex(*lib, path, index, left_out, why);
   for (const std::string& line : left_out) Note(name + ": " + line);
   if (!read) {
-    if (why != "not compressed") Note(name + ": " + why);
+    if (why != "not compressed") Note(trouble = name + ": " + why);
     return nullptr;
   }
   auto unpacked = std::make_shared<Unpacked>();
@@ -111,11 +113,11 @@ std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std
   return unpacked;
 }
 
-std::shared_ptr<const Unpacked> LookPacked(const std::string& path, const std::string& name) {
+std::shared_ptr<const Unpacked> LookPacked(const std::string& path, const std::string& name, std::string& trouble) {
   std::vector<uint8_t> bytes;
   std::string why;
   if (!UnpackPacked(path, bytes, why)) {
-    Note(name + ": " + why);
+    Note(trouble = name + ": " + why);
     return nullptr;
   }
   auto unpacked = std::make_shared<Unpacked>();
@@ -137,13 +139,13 @@ std::shared_ptr<const Unpacked> UnpackedFiles::Look(const std::string& host_path
       return k.unpacked;
     }
   }
-  Known k{st.st_dev, st.st_ino, st.st_size, st.st_mtim, false, nullptr};
+  Known k{st.st_dev, st.st_ino, st.st_size, st.st_mtim, false, nullptr, ""};
   const std::string name = std::filesystem::path(host_path).filename().string();
   if (MayBeArchive(name)) {
-    k.unpacked = LookInArchive(host_path, name);
+    k.unpacked = LookInArchive(host_path, name, k.trouble);
   } else if (StartsPacked(host_path)) {
     k.packed = true;
-    k.unpacked = LookPacked(host_path, name);
+    k.unpacked = LookPacked(host_path, name, k.trouble);
   }
   S().known[host_path] = k;
   return k.unpacked;
@@ -161,6 +163,11 @@ bool UnpackedFiles::Unpack(const std::string& host_path, const std::string& memb
     if (m.path == member) return ReadMember(*lib, host_path, member, m.size, out);
   }
   return false;
+}
+
+std::string UnpackedFiles::Trouble(const std::string& host_path) const {
+  auto it = S().known.find(host_path);
+  return it == S().known.end() ? std::string() : it->second.trouble;
 }
 
 std::vector<std::string> UnpackedFiles::TakeNotes() {

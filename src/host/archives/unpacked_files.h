@@ -15,6 +15,10 @@ class UnpackedFiles : public pc::hostfs::UnpackedSource {
   std::shared_ptr<const pc::hostfs::Unpacked> Look(const std::string& host_path) override;
   bool Unpack(const std::string& host_path, const std::string& member, std::vector<uint8_t>& out) override;
 
+  // Why the last look at a file that promised to unpack gave nothing; empty for a file that
+  // unpacked and for an ordinary one.
+  std::string Trouble(const std::string& host_path) const;
+
   // The lines for standard error since the last call: members left out, files that do not
   // unpack, a library that cannot be loaded. Each is said once.
   std::vector<std::string> TakeNotes();

@@ -104,7 +104,6 @@ std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std
   }
   auto unpacked = std::make_shared<Unpacked>();
   if (index.single) {
-    unpacked->shown_name = NameInside(name);
     unpacked->size = index.members[0].size;
   } else {
     unpacked->folder = true;
@@ -121,12 +120,17 @@ std::shared_ptr<const Unpacked> LookPacked(const std::string& path, const std::s
     return nullptr;
   }
   auto unpacked = std::make_shared<Unpacked>();
-  unpacked->shown_name = name;
   unpacked->size = uint32_t(bytes.size());
   return unpacked;
 }
 
 }  // namespace
+
+std::string UnpackedFiles::ShownName(const std::string& host_name) {
+  const std::string inside = NameInside(host_name);
+  if (inside == host_name || MayBeArchive(inside)) return {};  // a .tar.gz is a folder
+  return inside;
+}
 
 std::shared_ptr<const Unpacked> UnpackedFiles::Look(const std::string& host_path) {
   struct stat st {};

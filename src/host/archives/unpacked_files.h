@@ -12,6 +12,7 @@ namespace host {
 // Unpacks through libarchive and libancient, each loaded when first needed.
 class UnpackedFiles : public pc::hostfs::UnpackedSource {
  public:
+  std::string ShownName(const std::string& host_name) override;
   std::shared_ptr<const pc::hostfs::Unpacked> Look(const std::string& host_path) override;
   bool Unpack(const std::string& host_path, const std::string& member, std::vector<uint8_t>& out) override;
 

@@ -288,9 +288,8 @@ bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out) {
   }
   // A compressed file is named for the file it holds, unless another entry has that name.
   for (size_t i = 0; g_source && i < found.size(); ++i) {
-    Place p = Locate(Join(host_dir, found[i].host_name));
-    if (p.kind != Place::kPacked || p.unpacked->shown_name.empty()) continue;
-    if (taken.insert(Lower(p.unpacked->shown_name)).second) names[i] = p.unpacked->shown_name;
+    const std::string shown = g_source->ShownName(found[i].host_name);
+    if (!shown.empty() && taken.insert(Lower(shown)).second) names[i] = shown;
   }
   Alias(found, names);
   out = std::move(found);

@@ -20,13 +20,15 @@ struct Member {
 struct Unpacked {
   bool folder = false;          // an archive: a folder of members
   std::vector<Member> members;  // an archive's, in its order
-  std::string shown_name;       // a compressed or packed file: the name of the file it holds
-  uint32_t size = 0;            // ... and its size
+  uint32_t size = 0;            // a compressed or packed file: the size of the file it holds
 };
 
 class UnpackedSource {
  public:
   virtual ~UnpackedSource() = default;
+  // The name a compressed file is known by, told from its own name without opening it (as a
+  // folder is listed); empty when the name is no compressed file's.
+  virtual std::string ShownName(const std::string& host_name) = 0;
   // What the regular host file holds; null for an ordinary file.
   virtual std::shared_ptr<const Unpacked> Look(const std::string& host_path) = 0;
   // The bytes of an archive's member, or with an empty member those of the one file a

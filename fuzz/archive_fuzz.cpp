@@ -14,6 +14,10 @@
 
 namespace {
 
+// Members are read back only while the archive unpacks to no more than this: the limits of
+// 64 MB and 512 MB are the design's, and ASan keeps what is freed for a while.
+constexpr uint64_t kReadBackBytes = 8u << 20;
+
 const char* const kNames[] = {"in.zip", "in.tar", "in.7z", "in.lha", "in.rar", "in.mod.gz", "in.mod.xz",
                               "in.mod.bz2", "in.mod"};
 
@@ -27,11 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const host::ArchiveLibrary* lib = host::LoadArchive(why); lib && host::MayBeArchive(name)) {
     host::ArchiveIndex index;
     std::vector<std::string> notes;
-    if (host::ReadIndex(*lib, path, index, notes, why)) {
-      for (const auto& m : index.members) {
-        std::vector<uint8_t> bytes;
-        host::ReadMember(*lib, path, m.path, m.size, bytes);
-      }
+    if (!host::ReadIndex(*lib, path, index, notes, why)) return 0;
+    uint64_t total = 0;
+    for (const auto& m : index.members) total += m.size;
+    if (total > kReadBackBytes) return 0;
+    for (const auto& m : index.members) {
+      std::vector<uint8_t> bytes;
+      host::ReadMember(*lib, path, m.path, m.size, bytes);
     }
   }
   if (const host::AncientLibrary* ancient = host::LoadAncient(why)) {

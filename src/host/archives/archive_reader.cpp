@@ -1,8 +1,9 @@
 #include "host/archives/archive_reader.h"
 
 #include <algorithm>
-#include <ctime>
 #include <set>
+
+#include "platform/dos/host_fs.h"
 
 namespace host {
 
@@ -45,15 +46,6 @@ bool CleanPath(const std::string& raw, std::string& clean) {
     clean += (clean.empty() ? "" : "/") + part;
   }
   return !clean.empty();
-}
-
-uint32_t DosStamp(time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) return uint32_t(1 << 5 | 1) << 16;
-  uint32_t date = uint32_t(tm.tm_year - 80) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
-  uint32_t time = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
-  return date << 16 | time;
 }
 
 class Reader {
@@ -158,7 +150,7 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
         return false;
       }
       index.single = true;
-      index.members.push_back({"", uint32_t(n), DosStamp(lib.archive_entry_mtime(e))});
+      index.members.push_back({"", uint32_t(n), pc::hostfs::DosStamp(lib.archive_entry_mtime(e))});
       return true;
     }
     const char* raw = lib.archive_entry_pathname(e);
@@ -191,7 +183,7 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
       leave_out("a second member of that name");
     } else {
       total += uint64_t(n);
-      index.members.push_back({clean, uint32_t(n), DosStamp(lib.archive_entry_mtime(e))});
+      index.members.push_back({clean, uint32_t(n), pc::hostfs::DosStamp(lib.archive_entry_mtime(e))});
     }
   }
   return true;

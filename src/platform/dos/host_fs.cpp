@@ -23,15 +23,6 @@ namespace {
 
 constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kDirectory = 0x10, kArchive = 0x20;
 
-uint32_t DosStamp(time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) return uint32_t(1 << 5 | 1) << 16;  // DOS dates begin in 1980
-  uint32_t date = uint32_t(tm.tm_year - 80) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
-  uint32_t time = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
-  return date << 16 | time;
-}
-
 UnpackedSource* g_source = nullptr;
 
 // Where a host path leads when archives are folders: to a host file or folder as it
@@ -95,6 +86,16 @@ bool InArchive(const Place& p) { return p.kind != Place::kHost; }
 }  // namespace
 
 void SetUnpackedSource(UnpackedSource* source) { g_source = source; }
+
+uint32_t DosStamp(time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) return uint32_t(1 << 5 | 1) << 16;  // DOS dates begin in 1980
+  uint32_t date = uint32_t(tm.tm_year - 80) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
+  uint32_t time = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
+  return date << 16 | time;
+}
+
 
 bool Exists(const std::string& host_path) {
   Place p = Locate(host_path);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ bool MayRead(const std::string& host_path);
 bool MayWrite(const std::string& host_path);
 
 std::string Join(const std::string& dir, const std::string& name);
+
+// A host time as DOS stamps it: time in the low word, date in the high word.
+uint32_t DosStamp(time_t t);
 
 // A host file opened for reading: its descriptor, or -1 (missing then tells whether the
 // file was not there).

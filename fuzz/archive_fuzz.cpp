@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (const host::AncientLibrary* ancient = host::LoadAncient(why)) {
     std::vector<uint8_t> packed(data + 1, data + size), out;
-    host::AncientUnpack(*ancient, packed, out, why);
+    host::AncientUnpack(*ancient, packed, host::kMaxMemberBytes, out, why);
   }
   // Through DOS's unit of the host's files, with the file known afresh.
   host::UnpackedFiles& files = host::InstalledUnpackedFiles();

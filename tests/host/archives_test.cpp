@@ -253,6 +253,14 @@ TEST(Archives, BadArchivesLeaveOutWhatTheyCannotGiveWithALineEach) {
        },
        {"damaged: it does not unpack"},
        {}},
+      {"bomb.mod",
+       [&](const fs::path& p) {
+         std::vector<uint8_t> bytes = testarchive::Mmcmp(FirstSong());
+         bytes[17] = 0xA8;  // says it unpacks to 2.8 GB
+         testmod::WriteFile(p, bytes);
+       },
+       {"larger than 64 MB unpacked, or of no size it tells"},
+       {}},
   };
   UnpackedFiles& files = InstalledUnpackedFiles();
   files.TakeNotes();

@@ -78,7 +78,7 @@ bool UnpackPacked(const std::string& path, std::vector<uint8_t>& out, std::strin
     why = "cannot be read";
     return false;
   }
-  if (!AncientUnpack(*ancient, packed, out, why)) return false;
+  if (!AncientUnpack(*ancient, packed, kMaxMemberBytes, out, why)) return false;
   if (out.size() > kMaxMemberBytes) {
     why = "larger than 64 MB unpacked";
     return false;

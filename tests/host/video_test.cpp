@@ -238,12 +238,12 @@ TEST_F(Video, AnEncoderMissingFromTheLibrariesIsNamedAndNoFileIsMade) {
   EXPECT_FALSE(fs::exists(settings.path));
 }
 
-TEST_F(Video, AFullDiskEndsTheRunWithExitCode2AndLeavesAReadableFile) {
+TEST_F(Video, AFullDiskEndsTheRunWithExitCode1AndLeavesAReadableFile) {
   // A file size limit stands in for the full disk: writes past it fail as they would.
   std::string command = "cd " + dir_.string() + " && trap '' XFSZ && ulimit -f 256 && " +
                         std::string(QVMOD_BUILD_DIR) + "/qvmod --headless --time-limit 60 --video-lossless --video-size 640x400 " +
                         "--video a.mkv " + kSong + " 2>err.txt >/dev/null; echo $?";
-  EXPECT_EQ(testsupport::Shell(command), "2\n");
+  EXPECT_EQ(testsupport::Shell(command), "1\n");
   std::string err = testsupport::Shell("cat " + File("err.txt"));
   EXPECT_EQ(err.rfind("qvmod: --video: cannot write 'a.mkv': File too large", 0), 0u) << err;
   videotest::Decoded d = videotest::Decode(File("a.mkv"));

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -14,6 +16,7 @@
 #include "host/app/version.h"
 #include "host/files/wav_writer.h"
 #include "host/run/pc_run.h"
+#include "host/run/last_words.h"
 #include "host/run/realtime_run.h"
 #include "host/run/user_break_signals.h"
 #include "host/screen/text_screen.h"
@@ -46,14 +49,20 @@ std::string ProgramFilesDir() {
   return dir.string();
 }
 
-void Print(FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+// False, with errno saying why, when the text did not all reach the stream.
+bool Print(FILE* stream, const std::string& text) {
+  bool ok = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  ok = std::fflush(stream) == 0 && ok;
+  std::clearerr(stream);
+  return ok;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Memory or another resource that runs out ends the run with one line and exit code 1,
+// the terminal given back and the files finished as the stack unwinds.
+int main(int argc, char** argv) try {
+  host::EndOnUncaughtExhaustion();
   std::vector<std::string> words(argv + 1, argv + argc);
   host::Options options;
   std::string error;
@@ -91,6 +100,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> items = options.machine.args;
   if (items.empty()) items.emplace_back();
   int last = 0;
+  bool output_failed = false;  // in any run of the list: exit code 1
   for (const std::string& item : items) {
     host::Options run = options;
     host::RunContext run_context = context;
@@ -99,10 +109,11 @@ int main(int argc, char** argv) {
     host::NoAudio no_audio;
     host::NoPacer no_pacer;
     std::string notes;
-    bool window_closed = false;
+    bool window_closed = false, failed = false;
     std::optional<int> code =
-        run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes)
-                     : host::RealTimeRun(run, run_context, notes, window_closed);
+        run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes, failed)
+                     : host::RealTimeRun(run, run_context, notes, window_closed, failed);
+    output_failed = output_failed || failed;
     if (!code) {
       Print(stderr, notes);
       return host::kBadCommandLine;
@@ -115,11 +126,18 @@ int main(int argc, char** argv) {
     }
     pc::PowerOff();
     // With the sound on standard output, the screen goes beside the notes.
-    Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen);
+    if (!Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen)) {
+      notes += std::string("qvmod: standard output: ") + std::strerror(errno) + "\n";
+      output_failed = true;
+    }
     Print(stderr, notes);
     for (const std::string& line : unpacked.TakeNotes()) Print(stderr, line + "\n");
     last = *code;
     if (!host::ListGoesOn(last)) break;
   }
+  if (output_failed) return host::kOutputFailed;
   return last == 0 && expanded.left_out ? 1 : last;
+} catch (...) {
+  if (!host::TellExhaustion(std::current_exception())) throw;
+  return host::kOutputFailed;
 }

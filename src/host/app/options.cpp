@@ -106,10 +106,11 @@ constexpr OptionInfo kOptions[] = {
     {"--wav", Opt::kWav, "FILE",
      "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "
      "rate (or at --rate); '-' is standard output, and the final screen then goes to "
-     "standard error"},
+     "standard error; in real time the sound goes to the file, not to the sound device"},
     {"--flac", Opt::kFlac, "FILE",
      "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
-     "title as its TITLE tag (needs libsndfile)"},
+     "title as its TITLE tag (needs libsndfile); in real time, as with --wav, the sound "
+     "goes to the file only"},
     {"--rate", Opt::kRate, "HZ",
      "resample --wav and --flac to 44100 or 48000 Hz as for the sound device (default: "
      "--wav at the card's rate, --flac at 44100; needs libsndfile)"},
@@ -361,13 +362,13 @@ std::string HelpText() {
       "\nAt the end the final text screen is written to standard output.\n"
       "Exit codes:\n"
       "  0    a normal end, also after the program's own refusals and error reports\n"
-      "  1    a word of the command line was left out: an archive without songs, or\n"
-      "       one that does not open\n"
-      "  2    a bad command line, an output file that cannot be created, or a\n"
-      "       video that cannot be written\n"
+      "  1    an output (a sound, video or screen file, or standard output) could not\n"
+      "       be written, or memory ran out; or a word of the command line was left\n"
+      "       out: an archive without songs, or a file that does not unpack\n"
+      "  2    a bad command line, or an output file that cannot be created\n"
       "  124  the program stopped touching the PC (the watchdog)\n"
-      "  255  the user break: Ctrl-C, a closed window, or --time-limit without\n"
-      "       --quiet-end (\"Execution aborted.\")\n";
+      "  255  the user break: Ctrl-C, SIGTERM, SIGHUP, a closed window or its display\n"
+      "       gone, or --time-limit without --quiet-end (\"Execution aborted.\")\n";
   return text;
 }
 

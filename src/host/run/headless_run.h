@@ -32,6 +32,7 @@ struct RunResult {
 
 // Parses words as the command line (after the program name) and runs headless, whether or
 // not --headless is among them. Bad options: exit code 2, one line in stderr_text, no run.
+// An output that could not be written: exit code 1, whatever the program ended with.
 RunResult HeadlessRun(const std::vector<std::string>& words, const RunContext& context);
 // The same with options already parsed (the file and DOS parameters in machine.args).
 RunResult HeadlessRunParsed(const Options& options, const RunContext& context);

@@ -87,7 +87,12 @@ std::string RefuseOutputs(const Options& options, const RunContext& context) {
 }  // namespace
 
 std::optional<int> RunOnPc(const Options& options, const RunContext& context,
-                           const RunOutputs& chosen, std::string& notes) {
+                           const RunOutputs& chosen, std::string& notes, bool& output_failed) {
+  output_failed = false;
+  auto failed = [&notes, &output_failed](const std::string& line) {
+    Note(notes, line);
+    output_failed = true;
+  };
   RunOutputs outputs = chosen;
   if (std::string refused = RefuseOutputs(options, context); !refused.empty()) {
     Note(notes, refused);
@@ -101,7 +106,7 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
   if (!options.wav_path.empty() && !resampled_wav) {
     if (!wav.Open(options.wav_path)) {
-      Note(notes, "--wav: cannot create '" + options.wav_path + "'");
+      Note(notes, "--wav: cannot create '" + options.wav_path + "': " + wav.Error());
       return std::nullopt;
     }
     outputs.audio = &wav;
@@ -164,11 +169,11 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
   std::vector<bool> shot_taken(options.shots.size());
   for (size_t i = 0; i < options.shots.size(); ++i) {
-    pc::ScheduleAt(options.shots[i].at, [&notes, &shot_taken, alive, i, path = options.shots[i].path] {
+    pc::ScheduleAt(options.shots[i].at, [&failed, &shot_taken, alive, i, path = options.shots[i].path] {
       if (!*alive) return;
       shot_taken[i] = true;
       std::string error;
-      if (!WriteShot(path, error)) Note(notes, "--shot: " + error);
+      if (!WriteShot(path, error)) failed("--shot: " + error);
     });
   }
   if (pc::Gf1Card* card = pc::TheGf1()) {
@@ -194,17 +199,19 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);
   outputs.audio->Finish();
   if (!options.wav_path.empty() && !resampled_wav && !wav.Ok()) {
-    Note(notes, "--wav: cannot write '" + options.wav_path + "'");
+    failed("--wav: cannot write '" + options.wav_path + "': " + wav.Error());
   }
 #if QVMOD_HAVE_SNDFILE
   if (sound_file && !sound_file->Ok()) {
-    Note(notes, "cannot write '" + (resampled_wav ? options.wav_path : options.flac_path) + "'");
+    failed(std::string(resampled_wav ? "--wav" : "--flac") + ": cannot write '" +
+           (resampled_wav ? options.wav_path : options.flac_path) + "': " + sound_file->Error());
   }
 #endif
 #if QVMOD_HAVE_VIDEO
+  // A video that cannot be written ends its run by the user break; the list goes on.
   if (video && !video->Ok()) {
-    Note(notes, "--video: " + video->Error());
-    code = kBadCommandLine;
+    failed("--video: " + video->Error());
+    code = kOutputFailed;
   }
 #endif
 
@@ -212,8 +219,12 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     if (!shot_taken[i]) Note(notes, "--shot: the run ended before " + options.shots[i].path + " was due");
   }
   std::string error;
-  if (!options.dump_path.empty() && !WriteDump(options.dump_path, error)) Note(notes, "--dump: " + error);
-  if (!options.png_path.empty() && !WriteLastGraphicsPng(options.png_path, error)) Note(notes, "--png: " + error);
+  if (!options.dump_path.empty() && !WriteDump(options.dump_path, error)) failed("--dump: " + error);
+  if (!options.png_path.empty() && !WriteLastGraphicsPng(options.png_path, error)) {
+    // No mode 13h screen shown is no failed write: then there is no file, as the option says.
+    if (GraphicsScreenShown()) failed("--png: " + error);
+    else Note(notes, "--png: " + error);
+  }
   return code;
 }
 

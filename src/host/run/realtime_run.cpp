@@ -73,7 +73,7 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 }
 
 std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed) {
+                               bool& window_closed, bool& output_failed) {
   const char* display_name = std::getenv("DISPLAY");
   const char* wayland_name = std::getenv("WAYLAND_DISPLAY");
   bool have_display = (display_name && *display_name) || (wayland_name && *wayland_name);
@@ -111,9 +111,9 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     return std::nullopt;
   }
 #endif
-  // With --wav the sound goes to the file, and the wall clock paces the run.
+  // With a sound file the sound goes to the file, and the wall clock paces the run.
   std::unique_ptr<AudioStream> device;
-  if (options.wav_path.empty()) {
+  if (options.wav_path.empty() && options.flac_path.empty()) {
     std::string why;
     device = OpenSoundDevice(options.audio, why);
     if (device) {
@@ -139,14 +139,14 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   }
 
   RealTimePacer pacer(keys, playback, display);
-  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes);
+  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed);
   session.Close();
 #if QVMOD_HAVE_SDL
   window_closed = window && window->Closed();
+  if (window_closed) Note(notes, window->DisplayLost() ? "the window's display went away" : "the window was closed");
 #else
   window_closed = false;
 #endif
-  if (window_closed) Note(notes, "the window was closed");
   return code;
 }
 

@@ -109,9 +109,7 @@ inline std::vector<uint8_t> Lha(const std::vector<Item>& items) {
 
 // A module in an MMCMP file of one block, stored unpacked, with its checksum.
 inline std::vector<uint8_t> Mmcmp(const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> out;
-  const char* magic = "ziRCONia";
-  out.insert(out.end(), magic, magic + 8);
+  std::vector<uint8_t> out = {'z', 'i', 'R', 'C', 'O', 'N', 'i', 'a'};
   Put16(out, 14);      // header size
   Put16(out, 0x1310);  // version
   Put16(out, 1);       // blocks

@@ -97,6 +97,7 @@ TEST(Archives, EachSongInsidePlaysAsTheSongGivenPlainly) {
       {"first.mod.gz", [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "raw", "gzip", one)); }, {""}},
       {"first.mod.xz", [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "raw", "xz", one)); }, {""}},
       {"packed.mod", [&](const fs::path& p) { testmod::WriteFile(p, testarchive::Mmcmp(FirstSong())); }, {""}},
+      {"power.mod", [&](const fs::path& p) { testmod::WriteFile(p, testarchive::PowerPacked(FirstSong())); }, {""}},
   };
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.file);

@@ -1,6 +1,6 @@
 // Archives, compressed files and packed modules made at test time from the tests' songs:
-// through libarchive's writer, and LHA and MMCMP files written here (stored, no packing),
-// which no writer on the machine makes.
+// through libarchive's writer, and LHA, MMCMP and PowerPacker files written here (stored or
+// all literals, no packing), which no writer on the machine makes.
 #pragma once
 
 #include <archive.h>
@@ -133,6 +133,33 @@ inline std::vector<uint8_t> Mmcmp(const std::vector<uint8_t>& bytes) {
   Put32(out, 0);  // the sub-block: where it goes, how long
   Put32(out, uint32_t(bytes.size()));
   out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+// A module in a PowerPacker file of one run of literals. The unpacker reads bits from the
+// end backwards, each 32-bit word from its lowest bit, and writes from the end backwards.
+inline std::vector<uint8_t> PowerPacked(const std::vector<uint8_t>& bytes) {
+  std::vector<bool> bits;  // in the order the unpacker takes them
+  auto put = [&](uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) bits.push_back((v >> i) & 1);
+  };
+  put(0, 1);  // literals follow
+  size_t rest = bytes.size() - 1;
+  for (; rest >= 3; rest -= 3) put(3, 2);
+  put(uint32_t(rest), 2);
+  for (size_t i = bytes.size(); i-- > 0;) put(bytes[i], 8);
+  const auto skipped = uint32_t((32 - bits.size() % 32) % 32);
+  bits.insert(bits.begin(), skipped, false);
+  std::vector<uint32_t> words(bits.size() / 32, 0);
+  for (size_t j = 0; j < bits.size(); ++j) {
+    if (bits[j]) words[j / 32] |= 1u << (j % 32);
+  }
+  std::vector<uint8_t> out = {'P', 'P', '2', '0', 9, 10, 12, 13};
+  auto put_be32 = [&](uint32_t v) {
+    for (int b = 3; b >= 0; --b) out.push_back(uint8_t(v >> (8 * b)));
+  };
+  for (size_t k = words.size(); k-- > 0;) put_be32(words[k]);
+  put_be32(uint32_t(bytes.size()) << 8 | skipped);
   return out;
 }
 

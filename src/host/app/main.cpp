@@ -2,15 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "host/app/list_expansion.h"
 #include "host/app/output_names.h"
 #include "host/app/song_list.h"
+#include "host/archives/unpacked_files.h"
 #include "host/app/version.h"
 #include "host/files/wav_writer.h"
 #include "host/run/pc_run.h"
@@ -86,6 +90,14 @@ int main(int argc, char** argv) try {
     Print(stdout, std::string(host::VersionText()) + "\n");
     return 0;
   }
+  // Archives and playlists become the songs in them; DOS sees into archives from here on.
+  host::UnpackedFiles& unpacked = host::InstalledUnpackedFiles();
+  const bool had_items = !options.machine.args.empty();
+  host::ExpandedList expanded = host::ExpandList(options.machine.args);
+  for (const std::string& line : expanded.notes) Print(stderr, line + "\n");
+  if (options.shuffle) std::shuffle(expanded.items.begin(), expanded.items.end(), std::mt19937(std::random_device{}()));
+  if (had_items && expanded.items.empty()) return 1;
+  options.machine.args = expanded.items;
   // No file: one run with the file selector. Otherwise one run per song or folder.
   std::vector<std::string> items = options.machine.args;
   if (items.empty()) items.emplace_back();
@@ -141,13 +153,16 @@ int main(int argc, char** argv) try {
       output_failed = true;
     }
     Print(stderr, notes);
+    for (const std::string& line : unpacked.TakeNotes()) Print(stderr, line + "\n");
     last = *code;
     failed |= last == host::kSongFailed;
     // A time limit ends its song only; the user break and Alt-X end the list.
     if (!end.at_limit && !host::ListGoesOn(last)) break;
   }
   if (!stopped) progress.Summary();
-  return output_failed ? host::kOutputFailed : failed ? host::kSongFailed : last;
+  if (output_failed) return host::kOutputFailed;
+  if (failed) return host::kSongFailed;
+  return last == 0 && expanded.left_out ? 1 : last;
 } catch (...) {
   if (!host::TellExhaustion(std::current_exception())) throw;
   return host::kOutputFailed;

@@ -67,7 +67,7 @@ enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
   kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kStems, kDump, kPng,
   kShot, kCpu, kEms, kGusMem, kHeap, kFont,
-  kVideo, kVideoFps, kVideoSize, kVideoLossless,
+  kVideo, kVideoFps, kVideoSize, kVideoLossless, kShuffle,
 };
 
 struct OptionInfo {
@@ -141,6 +141,9 @@ constexpr OptionInfo kOptions[] = {
     {"--shot", Opt::kShot, "S:FILE",
      "at S seconds of virtual time write the screen to FILE: a PNG in mode 13h, a dump "
      "(as --dump) in text mode; may be given more than once"},
+    {"--shuffle", Opt::kShuffle, nullptr,
+     "play the list (the songs named, the songs in archives named, the entries of "
+     "playlists named) in a random order"},
     {"--video", Opt::kVideo, "FILE",
      "record the screen and the sound of the run into FILE: .mkv (H.264 and FLAC), .mp4 "
      "(H.264 and AAC) or .webm (VP9 and Opus); needs FFmpeg's libraries"},
@@ -246,6 +249,7 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kVideoSize:
       return ParseVideoSize(v, options) || bad("WIDTHxHEIGHT, even numbers from 16 to 7680");
     case Opt::kVideoLossless: options.video_lossless = true; return true;
+    case Opt::kShuffle: options.shuffle = true; return true;
     case Opt::kCpu:
       return ParseCpu(v, m.cpu) || bad("8086, 8088, 286, 386 or 486");
     case Opt::kEms:
@@ -355,11 +359,15 @@ void AppendWrapped(std::string& out, const std::string& head, const std::string&
 
 std::string HelpText() {
   std::string text =
-      "Usage: qvmod [OPTION]... [FILE|FOLDER]...\n"
+      "Usage: qvmod [OPTION]... [FILE|FOLDER|ARCHIVE|PLAYLIST]...\n"
       "Plays the MOD file FILE, or lets you choose one, on a PC with the sound card.\n"
       "Several files play one after another, each in a fresh run of the PC; a FOLDER\n"
-      "opens the file selector there. In the names of output files (--wav, --flac,\n"
-      "--stems, --video, --dump, --png, --shot) %n stands for the song's name without its\n"
+      "opens the file selector there. An ARCHIVE (.zip, .tar, .7z, .lha, .rar, ...)\n"
+      "plays the songs in it, a PLAYLIST (.m3u, .m3u8, .pls) its entries; a compressed\n"
+      "file (.gz, .xz, .bz2, .zst, ...) is the file in it, and a module packed by an\n"
+      "Amiga packer (MMCMP, PowerPacker, XPK) plays unpacked. In the file selector an\n"
+      "archive is a folder. In the names of output files (--wav, --flac, --stems,\n"
+      "--video, --dump, --png, --shot) %n stands for the song's name without its\n"
       "extension; several files need it in every one, and no two songs or outputs may\n"
       "write the same file. Options take their value after '=' or as the next word;\n"
       "'--' ends the options.\n\n";
@@ -387,7 +395,8 @@ std::string HelpText() {
       "  1    a song failed: the program ended with its error report, and standard\n"
       "       error has \"qvmod: FILE: Error #N MESSAGE\"; a list plays on and exits 1;\n"
       "       or an output (a sound, video or screen file, or standard output) could\n"
-      "       not be written, or memory ran out\n"
+      "       not be written, or memory ran out; or a word of the command line was left\n"
+      "       out: an archive without songs, or a file that does not unpack\n"
       "  2    a bad command line, or an output file that cannot be created\n"
       "  124  the program stopped touching the PC (the watchdog)\n"
       "  255  the user break: Ctrl-C, SIGTERM, SIGHUP, a closed window or its display\n"

@@ -33,6 +33,7 @@ struct Options {
   bool quiet_end = false;  // the time limit ends the song as Esc does
   bool whole_run = false;  // recordings from the PC's start, not from the song's first row
   bool quiet = false;      // no progress line on a terminal
+  bool shuffle = false;    // the list in a random order
   bool has_loops = false;
   uint16_t loops = 0;  // passes through a song's loop point; 0: for ever
   unsigned rate = 0;   // of resampled sound files; 0: the default

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "host/app/list_expansion.h"
 #include "host/files/wav_writer.h"
 
 namespace host {
@@ -46,8 +47,6 @@ std::string FileKey(const std::string& path) {
   fs::path canonical = fs::weakly_canonical(absolute, ec);
   return (ec ? absolute.lexically_normal() : canonical).string();
 }
-
-std::string SongName(const std::string& word) { return fs::path(word).stem().string(); }
 
 }  // namespace
 

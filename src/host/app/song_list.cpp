@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/app/list_expansion.h"
 #include "host/app/output_names.h"
 #include "input/keyboard.h"
 
@@ -21,7 +22,7 @@ void ForListItem(const std::string& word, Options& options, RunContext& context)
   } else {
     options.machine.args = {word};
   }
-  NameOutputs(options, std::filesystem::path(word).stem().string());
+  NameOutputs(options, SongName(word));
 }
 
 bool ListGoesOn(int code) { return code != kUserBreakCode && QuitFlag.Peek() == 0; }

@@ -206,8 +206,7 @@ uint16_t Find(const Location& loc, Found& out) {
 
 std::optional<std::string> HostToDos(const std::string& host_path) {
   fs::path p = Clean(host_path);
-  std::error_code ec;
-  if (!fs::exists(p, ec)) return std::nullopt;
+  if (!hostfs::Exists(p.string())) return std::nullopt;
   for (int drive : {kDriveC, kDriveD, kDriveQ}) {
     auto parts = PartsOn(drive, p);
     if (!parts) continue;
@@ -222,8 +221,7 @@ std::optional<std::string> HostToDos(const std::string& host_path) {
 
 std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path) {
   fs::path p = Clean(host_path);
-  std::error_code ec;
-  if (!fs::exists(p, ec) || !p.has_parent_path() || p == p.root_path()) return std::nullopt;
+  if (!hostfs::Exists(p.string()) || !p.has_parent_path() || p == p.root_path()) return std::nullopt;
   std::string folder = p.parent_path().string();
   std::string name = DosNameIn(folder, p.filename().string());
   if (name.empty()) return std::nullopt;
@@ -238,8 +236,7 @@ std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path) 
 
 std::optional<std::string> HostToDosBelowStart(const std::string& host_path) {
   fs::path p = Clean(host_path);
-  std::error_code ec;
-  if (!fs::exists(p, ec)) return std::nullopt;
+  if (!hostfs::Exists(p.string())) return std::nullopt;
   auto parts = PartsBelow(D().start_folder, p);
   if (!parts) return std::nullopt;
   return parts->empty() ? std::string(".") : JoinParts(*parts);

@@ -5,7 +5,7 @@
 
 namespace pc::dos {
 
-enum DosError : uint16_t {
+enum ErrorCode : uint16_t {
   kNoError = 0,
   kInvalidFunction = 1,     // no such function, or no such sub-function
   kFileNotFound = 2,        // the last part of the path is not there

@@ -10,7 +10,7 @@
 
 namespace pc::dos {
 
-// Carry set and AX = the DOS error code (a DosError), or carry clear.
+// Carry set and AX = the DOS error code (a dos::ErrorCode), or carry clear.
 inline void Fail(Regs& r, uint16_t code) {
   r.ax = code;
   r.SetCarry(true);

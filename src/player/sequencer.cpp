@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/core/ports.h"
+#include "platform/devices/diagnostic_port.h"
 #include "player/effects.h"
 #include "player/loop_limit.h"
 #include "player/player_state.h"
@@ -106,6 +108,8 @@ void ProcessRow() {
   // The row's cells are fixed here, although B and D move Row while the channels run.
   const uint16_t Pattern = CurPattern;
   const uint16_t ThisRow = Row;
+  // Where a recording of the song begins: said on the PC's diagnostic port.
+  if (OrderPos == 0 && ThisRow == 0) pc::OutB(pc::kDiagnosticPort, pc::kCodeMusicStarts);
   for (uint8_t c = 0; c < ChannelCount; ++c) {
     GUS_SelectVoice(c);
     RowVolume = NoRowVolume;

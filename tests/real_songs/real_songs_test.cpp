@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "player/player_state.h"
 #include "platform/core/ports.h"
 #include "real_songs/real_songs.h"
+#include "real_songs/song_schedule.h"
 
 namespace realsongs {
 namespace {
@@ -80,7 +82,7 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   const fs::path wav = testsupport::TestFilesDir() / "song.wav";
   const host::RunResult r = RunQvmod({"--time-limit", "20", "--wav", wav.string(), file.string()});
   const Report report = FindReport(r);
-  EXPECT_EQ(r.exit_code, song.channels != 0 ? 255 : 0) << r.stdout_text;
+  EXPECT_EQ(r.exit_code, song.channels != 0 ? 255 : 1) << r.stdout_text;
   if (song.channels == 0) {
     EXPECT_EQ(report.unit, "GUSMOD");
     EXPECT_EQ(report.number, "Error #31");
@@ -230,6 +232,38 @@ std::string TestName(const ::testing::TestParamInfo<Song>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, RealSong, ::testing::ValuesIn(kSongs), TestName);
+
+// Every song that plays, rendered once through in one list as an archivist would: each
+// ends by itself, and each file lasts as long as the song's own schedule says.
+TEST(RealSongs, OneListRendersEachAsLongAsItsSchedule) {
+  const auto games = GamesDir();
+  if (!games) GTEST_SKIP() << "the Debian packages with the songs could not be fetched";
+  const fs::path out = testsupport::TestFilesDir() / "rendered";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  std::string command = "'" QVMOD_BUILD_DIR "/qvmod' --headless --loops 1 --wav '" + (out / "%n.wav").string() + "'";
+  // The sanitizer build runs about five times slower: it renders every fourth song.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr size_t kStride = 4;
+#else
+  constexpr size_t kStride = 1;
+#endif
+  std::vector<fs::path> files;
+  for (size_t i = 0; i < std::size(kSongs); i += kStride) {
+    const Song& song = kSongs[i];
+    if (song.channels == 0) continue;
+    files.push_back(SongFile(*games, song.path));
+    command += " '" + files.back().string() + "'";
+  }
+  ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+  constexpr double kCardRate = 617400.0 / 32;
+  for (const fs::path& file : files) {
+    const std::optional<double> scheduled = ScheduledSeconds(ReadBytes(file));
+    ASSERT_TRUE(scheduled) << file;
+    const fs::path wav = out / (file.stem().string() + ".wav");
+    EXPECT_NEAR(double(fs::file_size(wav) - 44) / 4 / kCardRate, *scheduled, 0.010) << file;
+  }
+}
 
 TEST(RealSongs, EveryModInThePackagesIsInTheTable) {
   const auto games = GamesDir();

@@ -65,7 +65,8 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kQuietEnd, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu,
+  kEms, kGusMem, kHeap, kFont,
   kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
 
@@ -81,8 +82,8 @@ constexpr OptionInfo kOptions[] = {
      "no terminal, window or sound device; virtual time runs as fast as the host allows"},
     {"--window", Opt::kWindow, nullptr, "show the PC in a window instead of the terminal"},
     {"--audio", Opt::kAudio, "sdl|pulse",
-     "the sound device: PulseAudio, or SDL2's (default: PulseAudio when a server answers, "
-     "otherwise SDL2's)"},
+     "the sound device: PulseAudio, or SDL2's (default: PulseAudio when a server answers "
+     "within 2 s, otherwise SDL2's)"},
     {"--font", Opt::kFont, "FILE",
      "the window's 8 x 16 code page 437 font, a PSF console font (default "
      "/usr/share/consolefonts/default8x16.psf.gz)"},
@@ -92,27 +93,38 @@ constexpr OptionInfo kOptions[] = {
      "later, +KEY is a press only, -KEY a release only; chords with Shift+, Ctrl+, Alt+. "
      "Keys: Esc Enter Up Down Left Right PgUp PgDn Home End Ins Del KpPlus KpMinus Space "
      "Tab Backspace F1..F12 0..9 A..Z, and the modifiers alone: LShift RShift Ctrl Alt "
-     "RCtrl RAlt (\"1:+Alt 1.5:X 2:-Alt\" holds Alt while X is pressed)"},
+     "RCtrl RAlt (\"1:+Alt 1.5:X 2:-Alt\" holds Alt while X is pressed); in a list the "
+     "times start again with each song"},
     {"--time-limit", Opt::kTimeLimit, "S",
-     "end the run with the user break after S seconds of virtual time (a headless run "
-     "without it ends so after one hour)"},
+     "end each song's run with the user break after S seconds of virtual time, with a line "
+     "on standard error; a list goes on with the next song (a headless run that may loop "
+     "for ever, with --loops 0 or the file selector, ends so after one hour)"},
     {"--quiet-end", Opt::kQuietEnd, nullptr,
      "with --time-limit: at the limit the song ends as with Esc, an ordinary end with exit "
      "code 0 and no \"Execution aborted.\""},
+    {"--quiet", Opt::kQuiet, nullptr,
+     "no progress line and no summary: a headless run that writes --wav, --flac or "
+     "--video shows them on standard error when it is a terminal"},
+    {"--whole-run", Opt::kWholeRun, nullptr,
+     "--wav, --flac and --video record the PC's whole run from its start, on the time "
+     "axis of --keys and --shot (default: from the song's first row)"},
     {"--loops", Opt::kLoops, "N",
      "a song that loops (by its restart position or a jump back) ends after N passes "
      "through to its loop point, as a song without a restart does; 0: loop for ever "
      "(default 1 for a headless run with --wav, --flac or --video, else 0)"},
     {"--wav", Opt::kWav, "FILE",
-     "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "
-     "rate (or at --rate); '-' is standard output, and the final screen then goes to "
-     "standard error"},
+     "write the card's output to FILE as 16-bit stereo WAV at the card's own rate of "
+     "19293.75 Hz, labelled 19294 Hz (13 ppm fast, 47 ms in an hour), or at --rate; '-' is "
+     "standard output, and the final screen then goes to standard error; in real time the "
+     "sound goes to the file, not to the sound device"},
     {"--flac", Opt::kFlac, "FILE",
      "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
-     "title as its TITLE tag (needs libsndfile)"},
+     "title as its TITLE tag (needs libsndfile); in real time, as with --wav, the sound "
+     "goes to the file only"},
     {"--rate", Opt::kRate, "HZ",
      "resample --wav and --flac to 44100 or 48000 Hz as for the sound device (default: "
-     "--wav at the card's rate, --flac at 44100; needs libsndfile)"},
+     "--wav at the card's 19293.75 Hz, labelled 19294 Hz, --flac at 44100; needs "
+     "libsndfile)"},
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},
@@ -171,6 +183,8 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kNoVga: m.vga = false; return true;
     case Opt::kNoGus: m.gf1 = false; return true;
     case Opt::kQuietEnd: options.quiet_end = true; return true;
+    case Opt::kWholeRun: options.whole_run = true; return true;
+    case Opt::kQuiet: options.quiet = true; return true;
     case Opt::kKeys:
       return ParseKeyScript(v, options.keys, error);
     case Opt::kLoops:
@@ -291,6 +305,11 @@ uint16_t LoopsOf(const Options& options) {
   return options.headless && recording ? 1 : 0;
 }
 
+bool CappedAtOneHour(const Options& options) {
+  return options.headless && !options.has_time_limit &&
+         (LoopsOf(options) == 0 || options.machine.args.empty());
+}
+
 namespace {
 
 // Appends text in lines of at most kHelpWidth columns, each indented to kHelpColumn.
@@ -329,8 +348,9 @@ std::string HelpText() {
       "Plays the MOD file FILE, or lets you choose one, on a PC with the sound card.\n"
       "Several files play one after another, each in a fresh run of the PC; a FOLDER\n"
       "opens the file selector there. In the names of output files (--wav, --flac,\n"
-      "--dump, --png, --shot) %n stands for the song's name without its extension;\n"
-      "several files need it. Options take their value after '=' or as the next word;\n"
+      "--video, --dump, --png, --shot) %n stands for the song's name without its\n"
+      "extension; several files need it in every one, and no two songs or outputs may\n"
+      "write the same file. Options take their value after '=' or as the next word;\n"
       "'--' ends the options.\n\n";
   for (const OptionInfo& o : kOptions) {
     AppendWrapped(text, "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : ""),
@@ -352,12 +372,16 @@ std::string HelpText() {
       "  Esc, Alt-X            quit\n"
       "\nAt the end the final text screen is written to standard output.\n"
       "Exit codes:\n"
-      "  0    a normal end, also after the program's own refusals and error reports\n"
-      "  2    a bad command line, an output file that cannot be created, or a\n"
-      "       video that cannot be written\n"
+      "  0    the songs played: a normal end, also after the program's own refusals\n"
+      "  1    a song failed: the program ended with its error report, and standard\n"
+      "       error has \"qvmod: FILE: Error #N MESSAGE\"; a list plays on and exits 1;\n"
+      "       or an output (a sound, video or screen file, or standard output) could\n"
+      "       not be written, or memory ran out\n"
+      "  2    a bad command line, or an output file that cannot be created\n"
       "  124  the program stopped touching the PC (the watchdog)\n"
-      "  255  the user break: Ctrl-C, a closed window, or --time-limit without\n"
-      "       --quiet-end (\"Execution aborted.\")\n";
+      "  255  the user break: Ctrl-C, SIGTERM, SIGHUP, a closed window or its display\n"
+      "       gone, or --time-limit without --quiet-end (\"Execution aborted.\"); a list\n"
+      "       ends, but at a time limit goes on, and the code is the last song's\n";
   return text;
 }
 

@@ -12,6 +12,7 @@
 #include "host/audio/device_resampler.h"
 #include "host/run/run_outputs.h"
 #include "host/files/sndfile_library.h"
+#include "host/files/whole_writes.h"
 
 namespace host {
 
@@ -23,21 +24,27 @@ class SoundFileWriter final : public AudioOutput {
   SoundFileWriter(const SoundFileWriter&) = delete;
   ~SoundFileWriter() override;
 
-  // False, with one line in error, when libsndfile is missing or the file cannot be made.
+  // False, with one line in error, when libsndfile is missing or the file cannot be made;
+  // a header that cannot be written is a failed write (see Ok).
   bool Open(const std::string& path, Kind kind, unsigned rate, const std::string& title,
             std::string& error);
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;
   // Writes the frames of the run's whole length, no more, and closes the file.
   void Finish() override;
   bool Ok() const { return ok_; }
+  // Why a write failed, as the library and the system say; empty while Ok.
+  const std::string& Error() const { return error_; }
 
  private:
+  void Fail();
   void Resample();
   void Write(const std::vector<float>& frames, uint64_t limit);
 
   const SndfileLibrary* sf_ = nullptr;
+  WholeWritesFile disk_;  // before file_, which writes to it
   SNDFILE* file_ = nullptr;
   bool ok_ = false;
+  std::string error_;
   unsigned rate_ = 0;
   unsigned voices_ = 0;
   std::optional<DeviceResampler> resampler_;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_functions.h"
 #include "platform/dos/dos_names.h"
@@ -33,6 +34,7 @@ struct Search {
 };
 Search g_searches[kSearchSlots];
 uint32_t g_next_search = 1;
+std::vector<CutFolder> g_cut;
 
 FarPtr g_dta = kDefaultDta;
 
@@ -53,12 +55,20 @@ bool AttrWanted(uint8_t attr, uint8_t mask) {
   return (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
 }
 
+void NoteCut(const std::string& host_path, size_t left_out) {
+  auto same = [&](const CutFolder& c) { return c.host_path == host_path; };
+  auto it = std::find_if(g_cut.begin(), g_cut.end(), same);
+  if (it == g_cut.end()) g_cut.push_back({host_path, left_out});
+  else it->left_out = left_out;
+}
+
 }  // namespace
 
 void ResetSearches() {
   for (Search& s : g_searches) s = Search{};
   g_next_search = 1;
   g_dta = kDefaultDta;
+  g_cut.clear();
 }
 
 void SelectDisk(Regs& r) {
@@ -119,6 +129,11 @@ void FindFirstEntry(Regs& r) {
   // A folder that cannot be read shows only its way out.
   std::vector<hostfs::Entry> listed;
   if (hostfs::List(found.host_path, listed)) candidates.insert(candidates.end(), listed.begin(), listed.end());
+  // The search's position is 16 bits: past a directory's largest size it would wrap.
+  if (candidates.size() > kMaxDirEntries) {
+    NoteCut(found.host_path, candidates.size() - kMaxDirEntries);
+    candidates.resize(kMaxDirEntries);
+  }
 
   Search& s = g_searches[g_next_search % kSearchSlots];
   s = Search{g_next_search++, {}};
@@ -139,3 +154,9 @@ void FindNextEntry(Regs& r) {
 }
 
 }  // namespace pc::dos
+
+namespace pc {
+
+std::vector<CutFolder> FoldersCutShort() { return dos::g_cut; }
+
+}  // namespace pc

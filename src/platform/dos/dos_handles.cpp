@@ -39,6 +39,17 @@ OpenFile* FileOf(uint16_t handle) {
   return &g_files[handle];
 }
 
+// The DOS error for a host file that would not open: when the host has no descriptor left,
+// DOS's own answer for a full handle table.
+uint16_t DosError(hostfs::OpenFault fault) {
+  switch (fault) {
+    case hostfs::OpenFault::kMissing: return kFileNotFound;
+    case hostfs::OpenFault::kTooManyOpen: return kTooManyOpenFiles;
+    case hostfs::OpenFault::kDenied: break;
+  }
+  return kAccessDenied;
+}
+
 }  // namespace
 
 std::string ReadAsciiz(FarPtr p, size_t max) {
@@ -74,9 +85,9 @@ void OpenHandle(Regs& r) {
   if (access != kWriteOnly && !hostfs::MayRead(found.host_path)) return Fail(r, kAccessDenied);
   if (access != 0 && !hostfs::MayWrite(found.host_path)) return Fail(r, kAccessDenied);
   // Opened for reading only whatever the mode: nothing is ever written to a file.
-  bool missing = false;
-  int fd = hostfs::OpenForReading(found.host_path, missing);
-  if (fd < 0) return Fail(r, missing ? kFileNotFound : kAccessDenied);
+  hostfs::OpenFault fault{};
+  int fd = hostfs::OpenForReading(found.host_path, fault);
+  if (fd < 0) return Fail(r, DosError(fault));
   g_files[handle] = OpenFile{true, fd, 0, access, false, 0, {}};
   r.ax = handle;
   Succeed(r);

@@ -153,9 +153,15 @@ bool List(const std::string& host_dir, std::vector<Entry>& out) {
   return true;
 }
 
-int OpenForReading(const std::string& host_path, bool& missing) {
+int OpenForReading(const std::string& host_path, OpenFault& fault) {
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  missing = fd < 0 && errno == ENOENT;
+  if (fd >= 0) return fd;
+  switch (errno) {
+    case ENOENT: fault = OpenFault::kMissing; break;
+    case EMFILE:  // this process's descriptors, or the whole system's
+    case ENFILE: fault = OpenFault::kTooManyOpen; break;
+    default: fault = OpenFault::kDenied; break;
+  }
   return fd;
 }
 

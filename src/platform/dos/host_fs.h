@@ -31,9 +31,10 @@ bool MayWrite(const std::string& host_path);
 
 std::string Join(const std::string& dir, const std::string& name);
 
-// A host file opened for reading: its descriptor, or -1 (missing then tells whether the
-// file was not there).
-int OpenForReading(const std::string& host_path, bool& missing);
+// Why a host file did not open.
+enum class OpenFault { kDenied, kMissing, kTooManyOpen };
+// A host file opened for reading: its descriptor, or -1 with fault set.
+int OpenForReading(const std::string& host_path, OpenFault& fault);
 void Close(int fd);
 // Up to size bytes from offset on; -1 on a read fault.
 long ReadAt(int fd, void* into, size_t size, uint32_t offset);

@@ -68,6 +68,9 @@ class Gf1Card : public PortDevice {
   // on; it sees the same frames. Let it go with SetSink(nullptr).
   void SetSinkOnThread(Gf1Sink* sink);
 
+  // The frames whose time has come, made or not, since power-on: the frame the sink
+  // takes next after them is the first of the present.
+  uint64_t FramesByNow() const { return frames_made_ + DueFrames(); }
   unsigned ActiveVoices() const { return voices_; }
   uint32_t MemoryBytes() const { return memory_bytes_; }
   const Gf1Voice& Voice(unsigned v) const { return voice_[v & 31]; }
@@ -111,6 +114,7 @@ class Gf1Card : public PortDevice {
   // Frames are placed at frame_base_ + n × voices / 617400 s, n counted from the base.
   Time frame_base_ = 0;
   uint64_t frames_since_base_ = 0;
+  uint64_t frames_made_ = 0;  // since power-on, at every voice count
   Time next_frame_time_ = 0;
   mutable Time due_at_ = kNever;  // when DueFrames last counted, due_ frames
   mutable uint64_t due_ = 0;

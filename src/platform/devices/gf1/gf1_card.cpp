@@ -303,6 +303,7 @@ void Gf1Card::RenderToNow() {
   if (due == 0) return;
   RenderFrames(due);
   frames_since_base_ += due;
+  frames_made_ += due;
   next_frame_time_ = FrameTime(frames_since_base_);
   due_at_ = kNever;
 }

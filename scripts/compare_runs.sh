@@ -10,7 +10,9 @@
 # new side only (e.g. --gus-mem 256 shows that the check can fail). The inputs: every real
 # song of the tests for 20 s (tests/real_songs/fetch.sh, the triplane songs cut out of
 # fokker.dks), the demo under a key script with every key and all three views, the demo
-# plain, the file selector left with Esc and with Alt-X, and a view change.
+# plain, the file selector left with Esc and with Alt-X, and a view change. With
+# QVMOD_COMPARE_LOOPS=1 each real song is also rendered whole with --loops 1 and 2, so that
+# where every song ends is compared too.
 # A binary that records from the song's first row is given --whole-run, so that every
 # side records on the PC's time axis.
 # Prints one line per difference and "compare: N runs, K differ"; exits 1 when any differ.
@@ -95,6 +97,13 @@ for song in "${songs[@]}"; do
   i=$((i + 1))
   compare "song$i-$(basename "$song")" --time-limit 20 --loops 0 "$song"
 done
+if [ -n "${QVMOD_COMPARE_LOOPS:-}" ]; then
+  i=0
+  for song in "${songs[@]}"; do
+    i=$((i + 1))
+    for loops in 1 2; do compare "loops$loops-song$i-$(basename "$song")" --loops "$loops" "$song"; done
+  done
+fi
 compare demo-keys --time-limit 25 --loops 0 --keys "$keys" "$demo"
 compare demo --time-limit 30 --loops 0 "$demo"
 compare selector-esc --time-limit 12 --keys "2:Enter 5:Esc 7:Down 8:Enter 10:Esc 11:Esc"

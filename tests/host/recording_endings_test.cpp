@@ -247,9 +247,13 @@ TEST_F(FullDisk, AFailedWriteOfAnyOutputIsToldAndGivesExitCode1) {
     const fs::path out = c.args.empty() ? dir_ / "screen.txt" : testsupport::TestFilesDir() / "full-disk.out";
     EXPECT_EQ(ExitCode(Spawn(args, out, err)), 1);
     const std::string said = ReadText(err);
-    EXPECT_EQ(said.rfind(std::string("qvmod: ") + c.output + ": ", 0), 0u) << said;
-    EXPECT_NE(said.find("No space left on device\n"), std::string::npos) << said;
-    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    // One line for the output, among the run's others (its time limit).
+    const std::string told = std::string("qvmod: ") + c.output + ": ";
+    const size_t at = said.find(told);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_TRUE(at == 0 || said[at - 1] == '\n') << said;
+    EXPECT_EQ(said.find(told, at + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("No space left on device\n", at), said.find('\n', at) - 23) << said;
     if (c.sound_file && fs::path(c.sound_file).extension() == ".wav") {
       WavData w = ReadWav(dir_ / c.sound_file);
       ASSERT_TRUE(w.found);

@@ -219,5 +219,45 @@ TEST(RenderEnd, WavAtAStandardRate) {
   EXPECT_NEAR(double(fs::file_size(wav) - 44) / 4 / 48000, WavSeconds(exact), 0.001);
 }
 
+uint32_t WavRate(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[28] = {};
+  in.read(header, sizeof header);
+  uint32_t rate = 0;
+  std::memcpy(&rate, header + 24, 4);
+  return rate;
+}
+
+// A file per channel of the song, at the mix's rate and of its length; without a song or
+// a channel number in the pattern there is nothing to write.
+TEST(RenderEnd, StemsAreWrittenAsTheMixIs) {
+  for (const char* rate : {"0", "48000"}) {
+    SCOPED_TRACE(rate);
+    const fs::path mix = Dir() / "mix.wav";
+    std::vector<std::string> words = {"--wav", mix.string(), "--stems", (Dir() / "stem%c.wav").string()};
+    if (std::string(rate) != "0") words.insert(words.end(), {"--rate", rate});
+    for (int c = 1; c <= 5; ++c) fs::remove(Dir() / ("stem" + std::to_string(c) + ".wav"));
+    RunResult r = RunSong(words);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    for (int c = 1; c <= 4; ++c) {
+      const fs::path stem = Dir() / ("stem" + std::to_string(c) + ".wav");
+      ASSERT_TRUE(fs::exists(stem)) << stem;
+      EXPECT_EQ(WavRate(stem), WavRate(mix));
+      EXPECT_EQ(fs::file_size(stem), fs::file_size(mix));
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "stem5.wav"));
+  }
+  // Alone, the stems are a recording too: the looping song ends after its pass.
+  EXPECT_EQ(RunSong({"--stems", (Dir() / "alone%c.wav").string()}).exit_code, 0);
+  RunResult no_channel = RunSong({"--stems", (Dir() / "stem.wav").string()});
+  EXPECT_EQ(no_channel.exit_code, 2);
+  EXPECT_NE(no_channel.stderr_text.find("%c"), std::string::npos) << no_channel.stderr_text;
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  RunResult no_song = HeadlessRun({"--stems", (Dir() / "stem%c.wav").string(), "--time-limit", "3"}, context);
+  EXPECT_EQ(no_song.exit_code, 2);
+  EXPECT_NE(no_song.stderr_text.find("--stems"), std::string::npos) << no_song.stderr_text;
+}
+
 }  // namespace
 }  // namespace host

@@ -98,6 +98,47 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   EXPECT_GT(WavPeak(wav), 1000) << "silent";
 }
 
+// One file per channel: the channels' voices as the card's mixer makes them add up to the
+// mix wherever nothing clips, and the mix is the one made without them.
+TEST_P(RealSong, StemsAddUpToTheMix) {
+  const auto games = GamesDir();
+  if (!games) GTEST_SKIP() << "the Debian packages with the songs could not be fetched";
+  const Song& song = GetParam();
+  if (song.channels == 0) GTEST_SKIP() << "refused before it plays";
+  const fs::path file = SongFile(*games, song.path);
+  ASSERT_FALSE(file.empty()) << song.path;
+  const fs::path dir = testsupport::TestFilesDir() / "stems";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  RunQvmod({"--time-limit", "20", "--wav", (dir / "alone.wav").string(), file.string()});
+  RunQvmod({"--time-limit", "20", "--wav", (dir / "mix.wav").string(), "--stems",
+            (dir / "channel%c.wav").string(), file.string()});
+  const std::vector<int16_t> mix = WavSamples(dir / "mix.wav");
+  EXPECT_EQ(mix, WavSamples(dir / "alone.wav"));
+  ASSERT_GT(mix.size(), 20u * 19293 * 2);
+  std::vector<std::vector<int16_t>> stems;
+  for (int c = 1; c <= song.channels; ++c) {
+    stems.push_back(WavSamples(dir / ("channel" + std::to_string(c) + ".wav")));
+    ASSERT_EQ(stems.back().size(), mix.size()) << "channel " << c;
+  }
+  EXPECT_FALSE(fs::exists(dir / ("channel" + std::to_string(song.channels + 1) + ".wav")));
+  size_t compared = 0, differ = 0;
+  auto clips = [](int v) { return v <= -32768 || v >= 32767; };
+  for (size_t i = 0; i < mix.size(); ++i) {
+    int sum = 0;
+    bool clipped = clips(mix[i]);
+    for (const auto& stem : stems) {
+      sum += stem[i];
+      clipped |= clips(stem[i]);
+    }
+    if (clipped) continue;
+    ++compared;
+    differ += sum != mix[i];
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(compared, mix.size() * 9 / 10);
+}
+
 // The first seconds of a song as its rows go by. Each row is a line: the position, speed
 // and channel meters at the row's first card access, the number of register writes the
 // card took during the row and a hash of them. The first row, which holds the loading,

@@ -1,4 +1,5 @@
 // qvmod: the program on our own PC, driven from the Linux command line.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,13 @@ bool Print(FILE* stream, const std::string& text) {
   ok = std::fflush(stream) == 0 && ok;
   std::clearerr(stream);
   return ok;
+}
+
+// A terminal that hung up has no one to read the final screen: nothing is lost there, as
+// it is in a file or a pipe.
+bool IsTerminal(FILE* stream) {
+  struct stat st {};
+  return fstat(fileno(stream), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 }  // namespace
@@ -127,7 +135,8 @@ int main(int argc, char** argv) try {
     }
     pc::PowerOff();
     // With the sound on standard output, the screen goes beside the notes.
-    if (!Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen)) {
+    FILE* screen_stream = run.wav_path == host::kStandardOutput ? stderr : stdout;
+    if (!Print(screen_stream, screen) && !IsTerminal(screen_stream)) {
       notes += std::string("qvmod: standard output: ") + std::strerror(errno) + "\n";
       output_failed = true;
     }

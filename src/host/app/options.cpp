@@ -65,8 +65,8 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu,
-  kEms, kGusMem, kHeap, kFont,
+  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kStems, kDump, kPng,
+  kShot, kCpu, kEms, kGusMem, kHeap, kFont,
   kVideo, kVideoFps, kVideoSize, kVideoLossless,
 };
 
@@ -110,7 +110,8 @@ constexpr OptionInfo kOptions[] = {
      "axis of --keys and --shot (default: from the song's first row)"},
     {"--loops", Opt::kLoops, "N",
      "a song that loops (by its restart position or a jump back) ends after N passes "
-     "through to its loop point, as a song without a restart does; 0: loop for ever "
+     "through to its loop point, the first place its own course reaches again, as a song "
+     "without a restart does; the position and row keys add no passes; 0: loop for ever "
      "(default 1 for a headless run with --wav, --flac or --video, else 0)"},
     {"--wav", Opt::kWav, "FILE",
      "write the card's output to FILE as 16-bit stereo WAV at the card's own rate of "
@@ -121,10 +122,15 @@ constexpr OptionInfo kOptions[] = {
      "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
      "title as its TITLE tag (needs libsndfile); in real time, as with --wav, the sound "
      "goes to the file only"},
+    {"--stems", Opt::kStems, "PATTERN",
+     "write each channel of the song to a 16-bit stereo WAV file of its own, beside or "
+     "instead of --wav: the channel's voice as it leaves the card's mixer, with its volume "
+     "and pan, before the channels are summed; %c in PATTERN is the channel's number, 1 to "
+     "8; at the card's rate or at --rate, and from the song's first row, as --wav"},
     {"--rate", Opt::kRate, "HZ",
-     "resample --wav and --flac to 44100 or 48000 Hz as for the sound device (default: "
-     "--wav at the card's 19293.75 Hz, labelled 19294 Hz, --flac at 44100; needs "
-     "libsndfile)"},
+     "resample --wav, --stems and --flac to 44100 or 48000 Hz as for the sound device "
+     "(default: --wav and --stems at the card's 19293.75 Hz, labelled 19294 Hz, --flac at "
+     "44100; needs libsndfile)"},
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},
@@ -214,6 +220,10 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
        : o.opt == Opt::kDump ? options.dump_path
                              : options.png_path) = v;
       return true;
+    case Opt::kStems:
+      if (v.find("%c") == std::string::npos) return bad("a file name with %c, the channel's number");
+      options.stems_path = v;
+      return true;
     case Opt::kShot: {
       size_t colon = v.find(':');
       Shot shot;
@@ -301,7 +311,8 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
 uint16_t LoopsOf(const Options& options) {
   if (options.has_loops) return options.loops;
   const bool recording =
-      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty();
+      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty() ||
+      !options.stems_path.empty();
   return options.headless && recording ? 1 : 0;
 }
 
@@ -348,7 +359,7 @@ std::string HelpText() {
       "Plays the MOD file FILE, or lets you choose one, on a PC with the sound card.\n"
       "Several files play one after another, each in a fresh run of the PC; a FOLDER\n"
       "opens the file selector there. In the names of output files (--wav, --flac,\n"
-      "--video, --dump, --png, --shot) %n stands for the song's name without its\n"
+      "--stems, --video, --dump, --png, --shot) %n stands for the song's name without its\n"
       "extension; several files need it in every one, and no two songs or outputs may\n"
       "write the same file. Options take their value after '=' or as the next word;\n"
       "'--' ends the options.\n\n";

@@ -38,6 +38,7 @@ struct Options {
   unsigned rate = 0;   // of resampled sound files; 0: the default
   std::string wav_path;
   std::string flac_path;
+  std::string stems_path;  // one file per channel: %c its number
   std::string dump_path;
   std::string png_path;
   std::vector<Shot> shots;

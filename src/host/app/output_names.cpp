@@ -32,8 +32,8 @@ struct Output {
 
 std::vector<Output> Outputs(Options& options) {
   std::vector<Output> outputs = {{"--wav", &options.wav_path},     {"--flac", &options.flac_path},
-                                 {"--video", &options.video_path}, {"--dump", &options.dump_path},
-                                 {"--png", &options.png_path}};
+                                 {"--stems", &options.stems_path}, {"--video", &options.video_path},
+                                 {"--dump", &options.dump_path},   {"--png", &options.png_path}};
   for (Shot& shot : options.shots) outputs.push_back({"--shot", &shot.path});
   return outputs;
 }

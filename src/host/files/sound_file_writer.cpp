@@ -20,7 +20,8 @@ constexpr size_t kBatchFrames = 16384;
 constexpr int kChannels = 2;
 constexpr unsigned kFlacDefaultRate = 44100;
 
-// The title in the first 20 bytes of a MOD file, as UTF-8; empty when there is none.
+}  // namespace
+
 std::string SongTitle(const std::string& path) {
   char bytes[20] = {};
   std::ifstream in(path, std::ios::binary);
@@ -30,6 +31,8 @@ std::string SongTitle(const std::string& path) {
   while (!title.empty() && title.back() == ' ') title.pop_back();
   return title;
 }
+
+namespace {
 
 // The library's message without its own prefix and full stop, as the system says it.
 std::string SystemReason(std::string message) {

@@ -55,6 +55,9 @@ class SoundFileWriter final : public AudioOutput {
   uint64_t written_ = 0;
 };
 
+// The title in the first 20 bytes of a MOD file, as UTF-8; empty when there is none.
+std::string SongTitle(const std::string& path);
+
 // The file --flac, or --wav with --rate, asks for, with the song's title; null with one
 // line for standard error when it cannot be made.
 std::unique_ptr<SoundFileWriter> OpenSoundFile(const Options& options, std::string& error);

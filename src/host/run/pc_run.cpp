@@ -1,12 +1,16 @@
 #include "host/run/pc_run.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/video/audio_tee.h"
 #include "host/files/output_guard.h"
 #include "host/files/screen_files.h"
+#include "host/files/stem_files.h"
 #include "host/files/wav_writer.h"
 #include "host/run/fatal_report_seen.h"
 #include "host/run/music_start_gate.h"
@@ -18,7 +22,6 @@
 #include "platform/devices/gf1/gf1.h"
 #include "platform/dos/dos.h"
 #include "platform/rtl/runtime.h"
-#include "player/loop_limit.h"
 #if QVMOD_HAVE_SNDFILE
 #include "host/files/sound_file_writer.h"
 #endif
@@ -97,11 +100,33 @@ std::string RefuseOutputs(const Options& options, const RunContext& context) {
   check("--flac", options.flac_path, {kFlacFile});
   check("--video", options.video_path, {kMatroskaFile, kMp4File});
   check("--png", options.png_path, {kPngFile});
+  if (!options.stems_path.empty()) {
+    for (unsigned c = 1; c <= 8; ++c) check("--stems", StemPath(options.stems_path, c), {kWavFile});
+  }
   for (const Shot& shot : options.shots) check("--shot", shot.path, {kPngFile, kDumpFile});
   for (const std::string& reason : refused) {
     if (!reason.empty()) return reason;
   }
   return {};
+}
+
+// The number of passes reaches the program as a DOS user gives a program a setting: in its
+// environment, ahead of the host's variables, so that none of theirs crowds it out or
+// stands for it.
+std::vector<std::pair<std::string, std::string>> WithLoopLimit(
+    const std::vector<std::pair<std::string, std::string>>& environment, uint16_t loops) {
+  constexpr std::string_view kName = "QVLOOPS";
+  auto is_ours = [&](const std::string& name) {
+    if (name.size() != kName.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+    return true;
+  };
+  std::vector<std::pair<std::string, std::string>> with;
+  if (loops != 0) with.emplace_back(kName, std::to_string(loops));
+  for (const auto& variable : environment)
+    if (!is_ours(variable.first)) with.push_back(variable);
+  return with;
 }
 
 }  // namespace
@@ -187,18 +212,33 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     return std::nullopt;
   }
 #endif
+  std::unique_ptr<StemFiles> stems;
+  if (!options.stems_path.empty()) {
+    if (options.machine.args.empty()) {
+      Note(notes, "--stems: needs a song file to play");
+      return std::nullopt;
+    }
+    const std::string& song = options.machine.args[0];
+    const bool relative = !song.empty() && song[0] != '/' && !context.host_cwd.empty();
+    std::string error;
+    stems = StemFiles::Open(options, relative ? context.host_cwd + "/" + song : song, outputs.audio,
+                            gated, error);
+    if (!stems) {
+      Note(notes, "--stems: " + error);
+      return std::nullopt;
+    }
+    outputs.audio = stems.get();
+  }
 
   pc::MachineSettings settings = options.machine;
   settings.program_dir = context.program_dir;
   settings.host_cwd = context.host_cwd;
-  settings.environment = context.environment;
+  settings.environment = WithLoopLimit(context.environment, LoopsOf(options));
   // A user break that came before the PC was on (while a sound device was opened) is
   // taken as soon as it runs.
   const bool break_before = pc::UserBreakRequested();
   pc::Boot(settings);
   if (break_before) pc::RequestUserBreak();
-
-  LoopLimit = LoopsOf(options);
 
   Alive alive = std::make_shared<bool>(true);
   ScheduleKeyEvents(options.keys);
@@ -258,6 +298,7 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   if (!options.wav_path.empty() && !resampled_wav && !wav.Ok()) {
     failed("--wav: cannot write '" + options.wav_path + "': " + wav.Error());
   }
+  if (stems && !stems->Failed().empty()) failed("--stems: cannot write '" + stems->Failed() + "'");
 #if QVMOD_HAVE_SNDFILE
   if (sound_file && !sound_file->Ok()) {
     failed(std::string(resampled_wav ? "--wav" : "--flac") + ": cannot write '" +

@@ -26,6 +26,12 @@ class Gf1Sink {
  public:
   virtual ~Gf1Sink() = default;
   virtual void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) = 0;
+  // Voices (bit v: voice v) whose own frames the sink takes as well: each voice as it
+  // leaves the mixer with its volume and pan, before the voices are summed.
+  virtual uint32_t OwnVoices() const { return 0; }
+  // After each TakeFrames, the same frames of each of OwnVoices in turn.
+  virtual void TakeVoiceFrames(unsigned /*voice*/, const int16_t* /*left_right*/, size_t /*frames*/,
+                               unsigned /*voices*/) {}
 };
 
 // One voice's registers. Addresses are 20.9 fixed point: byte address << 9 | fraction.

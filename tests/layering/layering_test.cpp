@@ -14,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSrc = fs::path(QVMOD_SOURCE_DIR) / "src";
+// Files the build makes from the sources, included as if they stood beside them.
+const fs::path kGenerated = fs::path(QVMOD_BUILD_DIR) / "generated";
 
 const std::vector<std::string> kProgram = {"main/", "util/", "song/", "ultrasound/", "player/",
                                            "graphics/", "resource/", "ems/", "input/"};
@@ -83,7 +85,8 @@ TEST(Layering, EveryIncludeNamesAFileOfALayerBelowOrItsOwn) {
   for (const Case& c : cases) EXPECT_EQ(MayInclude(c.file, c.header), c.allowed) << c.file << " " << c.header;
   for (const Source& s : sources) {
     for (const std::string& header : s.includes) {
-      EXPECT_TRUE(fs::is_regular_file(kSrc / header)) << s.path << " includes " << header;
+      EXPECT_TRUE(fs::is_regular_file(kSrc / header) || fs::is_regular_file(kGenerated / header))
+          << s.path << " includes " << header;
       EXPECT_TRUE(MayInclude(s.path, header)) << s.path << " includes " << header;
     }
   }

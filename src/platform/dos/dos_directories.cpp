@@ -89,15 +89,15 @@ void ChangeDirectory(Regs& r) {
   std::string path = ReadAsciiz(FarPtr{r.dx, r.ds});
   Location loc;
   Found found;
-  if (path.empty() || Qualify(path, loc) != 0 || Find(loc, found) != 0) return Fail(r, 3);
-  if (!(found.entry.attr & kAttrDirectory) || DirText(loc).size() > kMaxDirLength) return Fail(r, 3);
+  if (path.empty() || Qualify(path, loc) != 0 || Find(loc, found) != 0) return Fail(r, kPathNotFound);
+  if (!(found.entry.attr & kAttrDirectory) || DirText(loc).size() > kMaxDirLength) return Fail(r, kPathNotFound);
   DriveAt(loc.drive)->cwd = DirText(loc);
   Succeed(r);
 }
 
 void GetCurrentDirectory(Regs& r) {
   Drive* d = DriveAt(r.dl == 0 ? CurrentDrive() : r.dl - 1);
-  if (!d) return Fail(r, 15);
+  if (!d) return Fail(r, kInvalidDrive);
   uint8_t* out = Ptr(FarPtr{r.si, r.ds});
   std::memcpy(out, d->cwd.data(), d->cwd.size());
   out[d->cwd.size()] = 0;
@@ -111,11 +111,11 @@ void FindFirstEntry(Regs& r) {
   if (split == std::string::npos && filespec.size() >= 2 && filespec[1] == ':') split = 1;
   std::string folder = split == std::string::npos ? "" : filespec.substr(0, split + 1);
   std::string pattern = dosname::Normalize(split == std::string::npos ? filespec : filespec.substr(split + 1));
-  if (pattern.empty()) return Fail(r, 2);
+  if (pattern.empty()) return Fail(r, kFileNotFound);
   Location loc;
   Found found;
   if (Qualify(folder, loc) != 0 || Find(loc, found) != 0 || !(found.entry.attr & kAttrDirectory)) {
-    return Fail(r, 3);
+    return Fail(r, kPathNotFound);
   }
   std::vector<hostfs::Entry> candidates;
   if (!loc.parts.empty()) {
@@ -140,7 +140,7 @@ void FindFirstEntry(Regs& r) {
   for (auto& e : candidates) {
     if (AttrWanted(e.attr, r.cl) && dosname::Matches(e.dos_name, pattern)) s.matches.push_back(std::move(e));
   }
-  if (s.matches.empty()) return Fail(r, 18);
+  if (s.matches.empty()) return Fail(r, kNoMoreFiles);
   Deliver(s, 0);
   Succeed(r);
 }
@@ -148,7 +148,7 @@ void FindFirstEntry(Regs& r) {
 void FindNextEntry(Regs& r) {
   const FindData& d = At<FindData>(g_dta);
   const Search& s = g_searches[d.search_id % kSearchSlots];
-  if (d.search_id == 0 || s.id != d.search_id || d.next >= s.matches.size()) return Fail(r, 18);
+  if (d.search_id == 0 || s.id != d.search_id || d.next >= s.matches.size()) return Fail(r, kNoMoreFiles);
   Deliver(s, d.next);
   Succeed(r);
 }

@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1_registers.h"
 
 namespace pc {
 
@@ -35,7 +36,7 @@ class Gf1Sink {
 
 // One voice's registers. Addresses are 20.9 fixed point: byte address << 9 | fraction.
 struct Gf1Voice {
-  uint8_t control = 0x03;  // 00h: bit 0 stopped, 1 stop, 3 loop, 4 bidirectional, 5 IRQ, 6 down, 7 pending
+  uint8_t control = gf1::kStopped | gf1::kStop;  // 00h: gf1::VoiceControl
   uint16_t frequency = 0;  // 01h: (value >> 1) / 512 bytes per frame
   uint32_t start = 0;      // 02h/03h
   uint32_t end = 0;        // 04h/05h
@@ -45,11 +46,11 @@ struct Gf1Voice {
   uint8_t ramp_end = 0;    // 08h
   uint16_t volume = 0;     // 09h: bits 15-12 exponent, 11-4 mantissa
   uint8_t pan = 7;         // 0Ch
-  uint8_t ramp_control = 0x03;  // 0Dh: bit 0 stopped, 1 stop, 2 rollover, 3 loop, 4 bidi, 5 IRQ, 6 down, 7 pending
+  uint8_t ramp_control = gf1::kRampStopped | gf1::kRampStop;  // 0Dh: gf1::RampControl
   uint32_t ramp_frames = 0;     // frames since the ramp's last step
 
-  bool Running() const { return (control & 0x03) == 0; }
-  bool RampRunning() const { return (ramp_control & 0x03) == 0; }
+  bool Running() const { return (control & (gf1::kStopped | gf1::kStop)) == 0; }
+  bool RampRunning() const { return (ramp_control & (gf1::kRampStopped | gf1::kRampStop)) == 0; }
 };
 
 class Gf1MixThread;
@@ -107,7 +108,7 @@ class Gf1Card : public PortDevice {
   Gf1Voice voice_[kGf1MaxVoices];
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;
-  uint8_t mix_ = 0x03;  // line in and line out off
+  uint8_t mix_ = gf1::kLineInOff | gf1::kLineOutOff;
   uint8_t reset_ = 0;   // held in reset
   uint8_t dma_control_ = 0, timer_control_ = 0, sampling_control_ = 0;
   uint32_t dram_address_ = 0;

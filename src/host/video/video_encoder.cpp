@@ -10,12 +10,16 @@ namespace host {
 
 namespace {
 
-// x264 at a speed that keeps up with the PC on two cores; the screen's flat colours and
-// sharp edges want a lower quantizer than a camera's pictures do.
-constexpr const char* kX264Preset = "veryfast";
+// x264 at a speed that records a minute in half a minute on two cores; the screen's flat
+// colours and sharp edges want a lower quantizer than a camera's pictures do. Against a
+// lossless recording "ultrafast" measures no worse than "veryfast" (SSIM 0.960 against
+// 0.953 in RGB, PSNR 39.0 against 38.3 dB) in 0.6 of the time, for 1.6 times the bytes.
+constexpr const char* kX264Preset = "ultrafast";
 constexpr const char* kX264Quality = "18";
-// libvpx is far slower at its defaults than x264.
-constexpr const char* kVp9Speed = "6";
+// libvpx is far slower than x264: its real-time mode at its fastest, told that the
+// pictures are a screen's.
+constexpr const char* kVp9Deadline = "realtime";
+constexpr const char* kVp9Speed = "8";
 constexpr const char* kVp9Quality = "30";
 constexpr int kKeyframeSeconds = 4;
 constexpr int kChannels = 2;
@@ -113,8 +117,9 @@ bool VideoEncoder::OpenVideo(std::string& error) {
     av.av_dict_set(&options, "preset", kX264Preset, 0);
     av.av_dict_set(&options, "crf", kX264Quality, 0);
   } else if (std::strcmp(name, "libvpx-vp9") == 0) {
-    av.av_dict_set(&options, "deadline", "good", 0);
+    av.av_dict_set(&options, "deadline", kVp9Deadline, 0);
     av.av_dict_set(&options, "cpu-used", kVp9Speed, 0);
+    av.av_dict_set(&options, "tune-content", "screen", 0);
     av.av_dict_set(&options, "row-mt", "1", 0);
     av.av_dict_set(&options, "crf", kVp9Quality, 0);
     video_->bit_rate = 0;

@@ -10,8 +10,10 @@ player_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libsndf
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev tmux xvfb xdotool flac
   man-db desktop-file-utils libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   valgrind clang-16 libclang-rt-16-dev pulseaudio pulseaudio-utils)
+# The benchmarks' yardsticks (bench/): other players and the ffmpeg program.
+bench_packages=(xmp openmpt123 ffmpeg)
 packages=("${player_packages[@]}")
-[ "${1:-}" = "--player" ] || packages+=("${test_packages[@]}")
+[ "${1:-}" = "--player" ] || packages+=("${test_packages[@]}" "${bench_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

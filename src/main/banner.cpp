@@ -1,5 +1,6 @@
 #include "main/banner.h"
 
+#include "platform/bios/bios_text.h"
 #include "platform/core/memory.h"
 
 int32_t BannerTicks = 0;
@@ -10,7 +11,7 @@ constexpr uint16_t StatusRowOffset = 0x0F00;  // row 25 of the text screen
 constexpr uint8_t BannerAttr = 0x4F;
 
 void PutCell(uint16_t Offset, char Ch, uint8_t Attr) {
-  pc::PokeW(pc::FarPtr{Offset, pc::kTextSeg}, uint16_t(Attr << 8 | uint8_t(Ch)));
+  pc::PutCell(pc::FarPtr{Offset, pc::kTextSeg}, uint16_t(Attr << 8 | uint8_t(Ch)));
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ void UpdateTextView() {
     con::Write(WindowLines[I].Line(WindowRowOf(Rows, P, R), [&](pc::TextLine& Line) {
       if (R <= 63) PatternRowLine(Line, P, R);
       else Line.Add(BlankRowLine.View());
-    }).View());
+    }));
   }
   ModRecord& M = Mod();
   for (uint8_t C = 0; C < M.Channels && C < 8; ++C) {
@@ -268,7 +268,7 @@ void UpdateTextView() {
     con::Write(NameFields[C].Line(Name ? *Name : NoName, [&](pc::TextLine& Field) {
       if (Name) Field.Add(*Name);
       Field.PadTo(22);
-    }).View());
+    }));
     LevelBar.len = uint8_t(ChannelState[C].Level / 8);
     PutBar(32, 16 + C, 16, LevelBar);
   }

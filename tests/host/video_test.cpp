@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/video/video_canvas.h"
+#include "host/video/yuv_frame.h"
 #include "support/qvmod_run.h"
 #include "support/shell.h"
 
@@ -24,6 +25,54 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// BT.601 in studio range: each pixel's luma, each 2 x 2 block's mean chroma; a second frame
+// makes again only the rows that changed, and the odd last column and row stand alone.
+TEST(YuvFrame, ColoursLumaAndMeanChromaOfEachBlock) {
+  struct Yuv {
+    int y, u, v;
+  };
+  const struct {
+    uint32_t argb;
+    Yuv yuv;
+  } kColours[] = {{0xFF000000, {16, 128, 128}}, {0xFFFFFFFF, {235, 128, 128}}, {0xFFFF0000, {81, 90, 240}},
+                  {0xFF00FF00, {145, 54, 34}},   {0xFF0000FF, {41, 240, 110}},  {0xFFAA5500, {103, 78, 171}}};
+  for (const auto& c : kColours) {
+    SCOPED_TRACE(c.argb);
+    const std::vector<uint32_t> px(4, c.argb);
+    uint8_t y[4], u, v;
+    uint8_t* planes[3] = {y, &u, &v};
+    const int strides[3] = {2, 1, 1};
+    host::YuvFrame f;
+    f.Convert(px.data(), 2, 2, planes, strides);
+    for (uint8_t l : y) EXPECT_EQ(l, c.yuv.y);
+    EXPECT_EQ(u, c.yuv.u);
+    EXPECT_EQ(v, c.yuv.v);
+  }
+  // 3 x 3: a block of red, white, black, blue; the last column and row on their own.
+  std::vector<uint32_t> px = {0xFFFF0000, 0xFFFFFFFF, 0xFF00FF00,  //
+                              0xFF000000, 0xFF0000FF, 0xFF00FF00,  //
+                              0xFFFFFFFF, 0xFFFFFFFF, 0xFF0000FF};
+  uint8_t y[9] = {}, u[4] = {}, v[4] = {};
+  uint8_t* planes[3] = {y, u, v};
+  const int strides[3] = {3, 2, 2};
+  host::YuvFrame f;
+  f.Convert(px.data(), 3, 3, planes, strides);
+  EXPECT_EQ(std::vector<int>(y, y + 9), (std::vector<int>{81, 235, 145, 16, 41, 145, 235, 235, 41}));
+  EXPECT_EQ(u[0], 147);  // (90.20 + 128 + 128 + 240) / 4
+  EXPECT_EQ(v[0], 151);  // (240 + 128 + 128 + 109.79) / 4
+  EXPECT_EQ(u[1], 54);
+  EXPECT_EQ(u[2], 128);
+  EXPECT_EQ(u[3], 240);
+  // The next frame: its last row changes, and the planes keep the rest as they are.
+  y[0] = 0;
+  px[6] = 0xFF000000;
+  f.Convert(px.data(), 3, 3, planes, strides);
+  EXPECT_EQ(y[0], 0);
+  EXPECT_EQ(y[6], 16);
+  EXPECT_EQ(u[2], 128);
+  EXPECT_EQ(y[7], 235);
+}
 
 TEST(VideoCanvas, EachModeIsScaledByWholePixelsOrShrunkToFitAndCentred) {
   const struct {
@@ -73,7 +122,8 @@ TEST_F(Video, EachContainerHoldsItsCodecsAtTheVgaRateWithTheSoundAt48kHz) {
   const struct {
     const char* name;
     const char* video, *audio;
-  } kCases[] = {{"a.mkv", "h264", "flac"}, {"a.mp4", "h264", "aac"}, {"a.webm", "vp9", "opus"}};
+    int height;
+  } kCases[] = {{"a.mkv", "h264", "flac", 800}, {"a.mp4", "h264", "aac", 800}, {"a.webm", "vp9", "opus", 804}};
   const double vga_hz = double(pc::kLineHz) / pc::kFrameLines;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -87,9 +137,9 @@ TEST_F(Video, EachContainerHoldsItsCodecsAtTheVgaRateWithTheSoundAt48kHz) {
     EXPECT_EQ(d.video_codec, c.video);
     EXPECT_EQ(d.audio_codec, c.audio);
     EXPECT_EQ(d.width, 1280);
-    EXPECT_EQ(d.height, 800);
-    // 1280 x 800 shown as 4:3; WebM keeps it as a display width in whole pixels.
-    EXPECT_NEAR(double(d.pixel_aspect.num) / d.pixel_aspect.den, 5.0 / 6, 0.002);
+    EXPECT_EQ(d.height, c.height);
+    // Shown as 4:3 exactly, which WebM keeps as a display width in whole pixels.
+    EXPECT_EQ(int64_t(d.pixel_aspect.num) * 1280 * 3, int64_t(d.pixel_aspect.den) * c.height * 4);
     if (std::string(c.audio) == "flac") {
       ExpectLength(d, end, vga_hz);
     } else {
@@ -236,7 +286,7 @@ TEST_F(Video, RefusalsGiveOneLineAndExitCode2) {
 }
 
 TEST_F(Video, AnEncoderMissingFromTheLibrariesIsNamedAndNoFileIsMade) {
-  const host::VideoFormat kNoSuchCodec{".mkv", "matroska", "no-such-encoder", nullptr, "flac", "Matroska"};
+  const host::VideoFormat kNoSuchCodec{".mkv", "matroska", "no-such-encoder", nullptr, "flac", "Matroska", false};
   host::VideoSettings settings;
   settings.path = File("a.mkv");
   settings.format = &kNoSuchCodec;

@@ -9,6 +9,8 @@
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "platform/bios/bios_text.h"
+#include "platform/rtl/text_line.h"
 
 namespace pc {
 namespace {
@@ -128,6 +130,48 @@ TEST_F(Console, BiosVideoOutputContinuesAtTheConsoleCursor) {
   Intr(0x10, r);
   con::Write("q");
   EXPECT_EQ(Text(4, 21, 1), "q");
+}
+
+// A line written again over cells that hold it already stores nothing, so whatever else
+// stores into those cells meanwhile must make it store again.
+TEST_F(Console, ALineWrittenAgainIsBackOverWhateverChangedItsCells) {
+  struct Case {
+    const char* what;
+    void (*disturb)(TextLine& line);
+    std::string shown;  // the line as the second write leaves it
+    uint16_t attr;
+  } cases[] = {
+      {"nothing", [](TextLine&) {}, "Channel 1", 0x1F},
+      {"the line's text", [](TextLine& l) { l.Add("!"); }, "Channel 1!", 0x1F},
+      {"the attribute", [](TextLine&) { con::TextAttr = 0x4F; }, "Channel 1", 0x4F},
+      {"a plain write", [](TextLine&) { con::GotoXY(12, 7); con::Write("xx"); }, "Channel 1", 0x1F},
+      {"characters alone", [](TextLine&) { PutChars(TextCell(10, 6), "zzzzzzzzz"); }, "Channel 1", 0x1F},
+      {"a cell", [](TextLine&) { PutCell(TextCell(11, 6), 0x0741); }, "Channel 1", 0x1F},
+      {"BIOS teletype", [](TextLine&) { con::GotoXY(11, 7); Regs r; r.ax = 0x0E41; Intr(0x10, r); },
+       "Channel 1", 0x1F},
+      {"BIOS character and attribute", [](TextLine&) { con::GotoXY(11, 7); Regs r; r.ax = 0x0942; r.bx = 0x07; r.cx = 3; Intr(0x10, r); },
+       "Channel 1", 0x1F},
+      {"BIOS scroll", [](TextLine&) { Regs r; r.ax = 0x0601; r.bx = 0x0700; r.cx = 0x0000; r.dx = 0x184F; Intr(0x10, r); },
+       "Channel 1", 0x1F},
+      {"mode set", [](TextLine&) { Regs r; r.ax = 0x0003; Intr(0x10, r); }, "Channel 1", 0x1F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextLine line;
+    line.Add("Channel 1");
+    con::TextAttr = 0x1F;
+    con::GotoXY(11, 7);
+    con::Write(line);
+    c.disturb(line);
+    con::GotoXY(11, 7);
+    const Time start = Now();
+    con::Write(line);
+    EXPECT_EQ(Now() - start, c.shown.size() * cost::kConsoleChar);
+    EXPECT_EQ(Text(11, 7, int(c.shown.size())), c.shown);
+    for (int col = 11; col < 11 + int(c.shown.size()); ++col) EXPECT_EQ(Cell(col, 7) >> 8, c.attr) << col;
+    EXPECT_EQ(con::WhereX(), 11 + int(c.shown.size()));
+    EXPECT_EQ(con::WhereY(), 7);
+  }
 }
 
 }  // namespace

@@ -199,10 +199,20 @@ TEST_F(Gf1Sound, LineOutOffAndResetAreSilent) {
 }
 
 TEST_F(Gf1Sound, MixSaturatesInsteadOfWrapping) {
-  Upload(0x1000, std::vector<int8_t>(16, 127));
-  for (uint8_t v = 0; v < 8; ++v) Start(v, 0x1000, 0x100F, 0x0400, true);
-  Play(0.01);
-  for (int16_t s : cap.left) ASSERT_EQ(s, 32767);
+  struct Case {
+    int8_t sample;
+    int16_t clipped;
+  };
+  for (Case c : {Case{127, 32767}, Case{-128, -32768}}) {
+    SCOPED_TRACE(int(c.sample));
+    Upload(0x1000, std::vector<int8_t>(16, c.sample));
+    // In the middle, where each side takes about 0.7 of the voice.
+    for (uint8_t v = 0; v < 8; ++v) Start(v, 0x1000, 0x100F, 0x0400, true, 0xFFF0, 7);
+    Play(0.01);
+    ASSERT_FALSE(cap.left.empty());
+    for (int16_t s : cap.left) ASSERT_EQ(s, c.clipped);
+    for (int16_t s : cap.right) ASSERT_EQ(s, c.clipped);
+  }
 }
 
 // A write lands on the first frame whose time is not before it.

@@ -151,7 +151,8 @@ constexpr OptionInfo kOptions[] = {
      "the screen at every 1/N s of virtual time, 1 to 240 (default: each VGA frame, "
      "about 70 a second)"},
     {"--video-size", Opt::kVideoSize, "WxH",
-     "the video's frame size in even numbers (default 1280x800); each mode is scaled by "
+     "the video's frame size in even numbers (default 1280x800; a .webm file's height "
+     "rounded up to a multiple of 6, so that it shows as 4:3); each mode is scaled by "
      "whole pixels to fit (or shrunk to fit, if too large), centred"},
     {"--video-lossless", Opt::kVideoLossless, nullptr, "lossless video (FFV1) in a .mkv file"},
     {"--cpu", Opt::kCpu, "TYPE", "the processor: 8086, 8088, 286, 386 or 486 (default 486)"},

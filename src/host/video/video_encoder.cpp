@@ -10,12 +10,16 @@ namespace host {
 
 namespace {
 
-// x264 at a speed that keeps up with the PC on two cores; the screen's flat colours and
-// sharp edges want a lower quantizer than a camera's pictures do.
-constexpr const char* kX264Preset = "veryfast";
+// x264 at a speed that records a minute in half a minute on two cores; the screen's flat
+// colours and sharp edges want a lower quantizer than a camera's pictures do. Against a
+// lossless recording "ultrafast" measures no worse than "veryfast" (SSIM 0.960 against
+// 0.953 in RGB, PSNR 39.0 against 38.3 dB) in 0.6 of the time, for 1.6 times the bytes.
+constexpr const char* kX264Preset = "ultrafast";
 constexpr const char* kX264Quality = "18";
-// libvpx is far slower at its defaults than x264.
-constexpr const char* kVp9Speed = "6";
+// libvpx is far slower than x264: its real-time mode at its fastest, told that the
+// pictures are a screen's.
+constexpr const char* kVp9Deadline = "realtime";
+constexpr const char* kVp9Speed = "8";
 constexpr const char* kVp9Quality = "30";
 constexpr int kKeyframeSeconds = 4;
 constexpr int kChannels = 2;
@@ -104,7 +108,7 @@ bool VideoEncoder::OpenVideo(std::string& error) {
   bool direct = Offers(codec->pix_fmts, kOurPixels);
   video_->pix_fmt = direct ? kOurPixels : AV_PIX_FMT_YUV420P;
   if (!direct) {
-    video_->colorspace = AVCOL_SPC_SMPTE170M;  // the conversion's matrix
+    video_->colorspace = AVCOL_SPC_SMPTE170M;  // the conversion's matrix (BT.601)
     video_->color_range = AVCOL_RANGE_MPEG;
   }
   if (file_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -113,8 +117,9 @@ bool VideoEncoder::OpenVideo(std::string& error) {
     av.av_dict_set(&options, "preset", kX264Preset, 0);
     av.av_dict_set(&options, "crf", kX264Quality, 0);
   } else if (std::strcmp(name, "libvpx-vp9") == 0) {
-    av.av_dict_set(&options, "deadline", "good", 0);
+    av.av_dict_set(&options, "deadline", kVp9Deadline, 0);
     av.av_dict_set(&options, "cpu-used", kVp9Speed, 0);
+    av.av_dict_set(&options, "tune-content", "screen", 0);
     av.av_dict_set(&options, "row-mt", "1", 0);
     av.av_dict_set(&options, "crf", kVp9Quality, 0);
     video_->bit_rate = 0;
@@ -138,10 +143,7 @@ bool VideoEncoder::OpenVideo(std::string& error) {
   picture_->width = settings_.width;
   picture_->height = settings_.height;
   av.av_frame_get_buffer(picture_, 0);
-  if (!direct) {
-    convert_ = av.sws_getContext(settings_.width, settings_.height, kOurPixels, settings_.width,
-                                 settings_.height, video_->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  }
+  if (!direct) yuv_ = std::make_unique<YuvFrame>();
   return true;
 }
 
@@ -189,7 +191,6 @@ VideoEncoder::~VideoEncoder() {
   av.av_packet_free(&packet_);
   av.avcodec_free_context(&video_);
   av.avcodec_free_context(&sound_);
-  if (convert_) av.sws_freeContext(convert_);
   if (file_) {
     if (file_->pb) av.avio_closep(&file_->pb);
     av.avformat_free_context(file_);
@@ -222,10 +223,8 @@ bool VideoEncoder::AddPicture(const uint32_t* argb) {
   int code = av.av_frame_make_writable(picture_);
   if (code < 0) return Failed(code, "encode");
   const int row_bytes = settings_.width * 4;
-  if (argb && convert_) {
-    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(argb)};
-    const int strides[1] = {row_bytes};
-    av.sws_scale(convert_, planes, strides, 0, settings_.height, picture_->data, picture_->linesize);
+  if (argb && yuv_) {
+    yuv_->Convert(argb, settings_.width, settings_.height, picture_->data, picture_->linesize);
   } else if (argb) {
     for (int y = 0; y < settings_.height; ++y) {
       std::memcpy(picture_->data[0] + ptrdiff_t(y) * picture_->linesize[0], argb + ptrdiff_t(y) * settings_.width,

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "host/video/video_format.h"
+#include "host/video/yuv_frame.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace host {
 
@@ -65,7 +65,7 @@ class VideoEncoder {
   AVFrame* picture_ = nullptr;
   AVFrame* sound_frame_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* convert_ = nullptr;  // when the codec takes no 32-bit pixels
+  std::unique_ptr<YuvFrame> yuv_;  // when the codec takes no 32-bit pixels
   int64_t pictures_ = 0;
   int64_t sound_frames_ = 0;
   size_t sound_chunk_ = 0;  // frames per encoded sound frame

@@ -8,9 +8,9 @@ namespace host {
 namespace {
 
 constexpr VideoFormat kVideoFormats[] = {
-    {".mkv", "matroska", "libx264", "ffv1", "flac", "Matroska with H.264 + FLAC"},
-    {".mp4", "mp4", "libx264", nullptr, "aac", "MP4 with H.264 + AAC"},
-    {".webm", "webm", "libvpx-vp9", nullptr, "libopus", "WebM with VP9 + Opus"},
+    {".mkv", "matroska", "libx264", "ffv1", "flac", "Matroska with H.264 + FLAC", false},
+    {".mp4", "mp4", "libx264", nullptr, "aac", "MP4 with H.264 + AAC", false},
+    {".webm", "webm", "libvpx-vp9", nullptr, "libopus", "WebM with VP9 + Opus", true},
 };
 
 }  // namespace

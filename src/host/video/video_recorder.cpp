@@ -56,6 +56,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const
   }
   settings.width = options.video_width ? options.video_width : kDefaultVideoWidth;
   settings.height = options.video_height ? options.video_height : kDefaultVideoHeight;
+  // Black rows below and above, 2 of them at 800, keep the display 4:3 and the height even.
+  if (settings.format->display_in_pixels) settings.height = (settings.height + 5) / 6 * 6;
   settings.frame_rate = VideoFrameRate(options.video_fps);
   settings.pixel_aspect = PixelAspect(settings.width, settings.height);
   settings.sample_rate = kVideoSoundRate;

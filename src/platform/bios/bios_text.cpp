@@ -4,10 +4,19 @@
 
 namespace pc {
 
+namespace detail {
+uint32_t g_row_stores[kLastRow + 1] = {};
+}
+
+void NoteTextStored() {
+  for (uint32_t& n : detail::g_row_stores) ++n;
+}
+
 void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right, uint8_t page) {
   bottom = std::min(bottom, 24);
   right = std::min(right, 79);
   if (top > bottom || left > right) return;
+  NoteTextStored();
   int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;
   int width_bytes = (right - left + 1) * 2;

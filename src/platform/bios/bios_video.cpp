@@ -44,6 +44,7 @@ void Teletype(uint8_t ch, uint8_t page) {
     case 0x0D: col = 0; break;
     default:
       PokeB(TextCell(col, row, page), ch);
+      NoteRowStored(row);
       if (++col > 79) {
         col = 0;
         AdvanceLine(row, attr, page);
@@ -57,6 +58,7 @@ void WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count, uint8_t page) {
   FarPtr cell = TextCell(bda::CursorCol(page), bda::CursorRow(page), page);
   // Cells follow one another through the rows, within the text memory.
   uint32_t room = (kTextMemoryBytes - cell.off) / 2;
+  NoteTextStored();
   for (uint32_t i = 0; i < std::min<uint32_t>(count, room); ++i) {
     PokeW(cell, uint16_t(attr << 8 | ch));
     cell.off = uint16_t(cell.off + 2);
@@ -87,6 +89,7 @@ void SetVideoMode(uint8_t al) {
   bool keep_memory = al & 0x80;
   if (!keep_memory && mode == kTextMode) {
     for (uint16_t off = 0; off < kTextMemoryBytes; off += 2) PokeW(FarPtr{off, kTextSeg}, 0x0720);
+    NoteTextStored();
   } else if (!keep_memory) {
     std::memset(Ptr(FarPtr{0, kVgaGraphicsSeg}), 0, 0x10000);
   }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/bios/bios_data.h"
+#include "platform/bios/bios_text.h"
 #include "platform/core/clock.h"
 #include "platform/devices/vga_palettes.h"
 
@@ -112,6 +113,7 @@ std::unique_ptr<Vga> InstallVga(const MachineSettings&) {
   AttachDevice(vga.get());
   // The screen as the power-on mode set leaves it: blanks in light grey.
   for (uint16_t cell = 0; cell < 0x4000; ++cell) PokeW(FarPtr{uint16_t(cell * 2), kTextSeg}, 0x0720);
+  NoteTextStored();
   return vga;
 }
 

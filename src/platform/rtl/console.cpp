@@ -67,11 +67,25 @@ namespace {
   for (size_t i = 0; i < s.size();) {
     size_t run = std::min<size_t>(s.size() - i, size_t(kLastCol + 1 - col));
     PutCells(Ptr(TextCell(col, row)), s.data() + i, run, TextAttr);
+    NoteRowStored(row);
     i += run;
     col = uint8_t(col + run);
     if (col > kLastCol) NewLine(col, row);
   }
   bda::SetCursor(col, row);
+}
+
+// What a line written within a row left there, by row: the line's version (which tells
+// its text, whichever line holds it) and the row's count just after the store, with the
+// column and attribute.
+struct WrittenLine {
+  uint64_t version = 0;
+  uint64_t place = 0;
+};
+WrittenLine g_written[kLastRow + 1];
+
+uint64_t Place(uint32_t row_stores, uint8_t col, uint8_t attr) {
+  return uint64_t(row_stores) << 16 | uint64_t(col) << 8 | attr;
 }
 
 }  // namespace
@@ -83,6 +97,22 @@ void Write(std::string_view s) {
   if (s.size() > size_t(kLastCol - col)) return WriteWrapping(s, col, row);
   // Within the row, as nearly every write is.
   PutCells(Ptr(TextCell(col, row)), s.data(), s.size(), TextAttr);
+  NoteRowStored(row);
+  bda::SetCursor(uint8_t(col + s.size()), row);
+}
+
+// The play loop writes a dozen lines a pass, which seldom change.
+void Write(const TextLine& line) {
+  const std::string_view s = line.View();
+  Spend(cost::kConsoleChar * s.size());
+  uint8_t col = bda::CursorCol(), row = bda::CursorRow();
+  if (s.size() > size_t(kLastCol - col)) return WriteWrapping(s, col, row);
+  WrittenLine& w = g_written[row];
+  if (w.version != line.Version() || w.place != Place(RowStores(row), col, TextAttr)) {
+    PutCells(Ptr(TextCell(col, row)), s.data(), s.size(), TextAttr);
+    NoteRowStored(row);
+    w = WrittenLine{line.Version(), Place(RowStores(row), col, TextAttr)};
+  }
   bda::SetCursor(uint8_t(col + s.size()), row);
 }
 

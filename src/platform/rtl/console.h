@@ -9,6 +9,7 @@
 #include "platform/bios/bios_text.h"
 #include "platform/core/clock.h"
 #include "platform/core/cost_table.h"
+#include "platform/rtl/text_line.h"
 
 namespace pc::con {
 
@@ -23,6 +24,9 @@ inline void GotoXY(int col, int row) {
 int WhereX();
 int WhereY();
 void Write(std::string_view s);
+// A line written again where it was written before, in the same attribute, with its row
+// untouched since, is already there: it costs its time, moves the cursor, stores nothing.
+void Write(const TextLine& line);
 // A number right-aligned in width with blanks in front; a wider number takes its room.
 void Write(int32_t value, int width = 0);
 void WriteLn(std::string_view s = {});

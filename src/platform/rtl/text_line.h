@@ -13,6 +13,10 @@ namespace pc {
 
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+namespace detail {
+inline uint64_t g_text_line_versions = 0;
+}
+
 class TextLine {
  public:
   static constexpr size_t kMax = 255;
@@ -26,6 +30,7 @@ class TextLine {
     const size_t n = s.size() < kMax - len_ ? s.size() : kMax - len_;
     std::memcpy(chars_ + len_, s.data(), n);
     len_ += n;
+    Changed();
   }
   // A short string's whole storage is copied, a fixed size; the slack takes what lies
   // beyond its length.
@@ -35,6 +40,7 @@ class TextLine {
       const size_t at = len_;
       std::memcpy(chars_ + at, s.chars, N);
       len_ = Cut(at + s.len);
+      Changed();
     } else {
       Add(s.View());
     }
@@ -62,22 +68,29 @@ class TextLine {
 
   std::string_view View() const { return std::string_view(chars_, len_); }
   size_t Length() const { return len_; }
+  // Each content a line takes on has a number of its own, which its copies share: a line
+  // that shows the same number holds the same text.
+  uint64_t Version() const { return version_; }
 
  private:
   static constexpr size_t kSlack = 32;
   static size_t Cut(size_t n) { return n < kMax ? n : kMax; }
+  void Changed() { version_ = ++detail::g_text_line_versions; }
   // n of at most kSlack characters.
   void Store(const char* s, size_t n) {
     const size_t at = len_;
     std::memcpy(chars_ + at, s, n);
     len_ = Cut(at + n);
+    Changed();
   }
   void AddBlanks(size_t n) {
     n = n < kMax - len_ ? n : kMax - len_;
     std::memset(chars_ + len_, ' ', n);
     len_ += n;
+    Changed();
   }
 
+  uint64_t version_ = ++detail::g_text_line_versions;
   size_t len_ = 0;
   char chars_[kMax + kSlack];
 };

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/devices/gf1/gf1_mixer.h"
 
 namespace pc {
@@ -9,6 +13,25 @@ namespace pc {
 namespace {
 
 int16_t Clipped(int32_t sample) { return int16_t(std::clamp(sample, -32768, 32767)); }
+
+// The sums clipped to 16 bits and interleaved left, right.
+void Clip(const int32_t* left, const int32_t* right, int16_t* out, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // The saturating pack clips as the test does, eight frames at a time.
+  for (; i + 8 <= n; i += 8) {
+    auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i l = _mm_packs_epi32(load(left + i), load(left + i + 4));
+    const __m128i r = _mm_packs_epi32(load(right + i), load(right + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(l, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(l, r));
+  }
+#endif
+  for (; i < n; ++i) {
+    out[2 * i] = Clipped(left[i]);
+    out[2 * i + 1] = Clipped(right[i]);
+  }
+}
 
 }  // namespace
 
@@ -37,6 +60,9 @@ void Gf1Output::Make(Gf1Voice* voices, unsigned count, unsigned active, const in
     out_[2 * i] = audible ? Clipped(left_[i]) : 0;
     out_[2 * i + 1] = audible ? Clipped(right_[i]) : 0;
   }
+
+  if (audible) Clip(left_.data(), right_.data(), out_.data(), n);
+  else std::fill_n(out_.begin(), 2 * n, int16_t(0));
   sink->TakeFrames(out_.data(), n, active);
   for (unsigned v = 0; v < kGf1MaxVoices; ++v) {
     if (!(own >> v & 1)) continue;

@@ -117,5 +117,28 @@ TEST(AudioStream, TheClockWaitsWhenTheDeviceRunsDryAndTheSoundGoesOnWithTheNextF
   for (size_t i = 0; i < n; ++i) ASSERT_EQ(joined[i], expected[i]) << "at sample " << i;
 }
 
+// Silence made while the program is busy is not queued, and its time counts as played at
+// once: the sound made next is the next the device takes. Sound is never skipped.
+TEST(AudioStream, BusySilenceIsSkippedAndItsTimeCountedAsPlayed) {
+  FakeDevice device;
+  constexpr size_t kSilent = 20 * kChunk;
+  std::vector<int16_t> silence(2 * kSilent, 0);
+  device.TakeFrames(silence.data(), kSilent, kVoices);
+  EXPECT_TRUE(device.SkipSilence());
+  pc::Time skipped = pc::Time(double(kSilent) * kVoices * double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
+  EXPECT_EQ(device.Played(), skipped);
+
+  std::vector<int16_t> tone = Tone(kChunk, 0);
+  device.TakeFrames(tone.data(), kChunk, kVoices);
+  EXPECT_FALSE(device.SkipSilence()) << "sound was skipped";
+  Make(device, 4 * kChunk, kChunk);
+  std::vector<float> take = device.Pull(kChunk);
+  size_t first_sound = 0;
+  while (first_sound < take.size() && take[first_sound] == 0.0f) ++first_sound;
+  EXPECT_LT(first_sound, 2 * size_t(16)) << "the skipped silence was queued";
+  EXPECT_NEAR(pc::ToSeconds(device.Played()), pc::ToSeconds(skipped) + double(kChunk) / kRate, 1e-6);
+  EXPECT_GE(device.Heard(), skipped);
+}
+
 }  // namespace
 }  // namespace host

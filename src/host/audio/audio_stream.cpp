@@ -51,6 +51,8 @@ void AudioStream::Queue() {
       read_ = 0;
     }
     samples_.insert(samples_.end(), out_.begin(), out_.end());
+    queued_ += out_.size() / kChannels;
+    skipping_ = false;
   }
   Fed();
 }
@@ -72,21 +74,45 @@ void AudioStream::Finish() {
   Stop();
 }
 
+pc::Time AudioStream::TimeAt(uint64_t position) const {
+  pc::Time time = ToTime(double(position) / rate_);
+  for (const Skip& skip : skips_) {
+    if (skip.at > position) break;
+    time += skip.time;
+  }
+  return time;
+}
+
 pc::Time AudioStream::Played() {
   Resample();
   std::lock_guard<std::mutex> lock(mutex_);
-  return ToTime(double(taken_) / rate_);
+  return TimeAt(taken_);
 }
 
 // What was taken last is heard once the device has played what it held before it.
 pc::Time AudioStream::Heard() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!last_take_) return 0;
-  pc::Time played = ToTime(double(taken_) / rate_);
   auto still_held = held_after_take_ - (Wall::now() - *last_take_);
-  pc::Time held = still_held.count() > 0 ? ToTime(std::chrono::duration<double>(still_held).count()) : 0;
-  heard_ = std::max(heard_, played > held ? played - held : 0);
+  uint64_t held = still_held.count() > 0 ? uint64_t(std::chrono::duration<double>(still_held).count() * rate_) : 0;
+  heard_ = std::max(heard_, TimeAt(taken_ > held ? taken_ - held : 0));
   return heard_;
+}
+
+// Silence made while the program is busy is not queued: the next sound follows what is
+// queued at once. The device running dry meanwhile is no shortage.
+bool AudioStream::SkipSilence() {
+  if (std::any_of(pending_.begin(), pending_.end(), [](int16_t s) { return s != 0; })) return false;
+  pc::Time time = pc::Time(double(pending_.size() / kChannels) * voices_ * double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
+  pending_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!skips_.empty() && skips_.back().at == queued_) {
+    skips_.back().time += time;
+  } else {
+    skips_.push_back({queued_, time});
+  }
+  skipping_ = true;
+  return true;
 }
 
 // The device takes a chunk at a time: the PC keeps the next chunk made, and the lead beyond it.
@@ -107,8 +133,8 @@ size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buf
   size_t n = std::min(frames, waiting);
   std::copy_n(samples_.begin() + ptrdiff_t(read_), n * kChannels, out);
   read_ += n * kChannels;
-  // Before the first sound is made, an empty queue is no shortage.
-  if (taken_ > 0 || n > 0) {
+  // Before the first sound is made, and while silence is skipped, an empty queue is no shortage.
+  if ((taken_ > 0 || n > 0) && !(skipping_ && n == 0)) {
     double ahead = std::chrono::duration<double>(buffered).count() + double(waiting) / rate_;
     lead_.Took(ToTime(double(n) / rate_), ToTime(ahead));
   }
@@ -120,7 +146,7 @@ size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buf
 
 void AudioStream::Starved() {
   std::lock_guard<std::mutex> lock(mutex_);
-  lead_.Starved();
+  if (!skipping_) lead_.Starved();
 }
 
 }  // namespace host

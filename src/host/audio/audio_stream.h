@@ -29,6 +29,7 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   pc::Time Heard() override;
   pc::Time Lead() override;
   std::optional<std::chrono::steady_clock::time_point> NextChange() override;
+  bool SkipSilence() override;
 
   // The device's side, on its thread: copies up to `frames` frames (interleaved left,
   // right) to out and returns how many there were; the rest was not made yet. `buffered`
@@ -51,6 +52,8 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   void Queue();  // out_, for the device
   pc::Time ToTime(double seconds) const { return pc::Time(seconds * double(pc::kUnitsPerSecond)); }
   size_t Waiting();
+  // The virtual time of the sound at the device's frame `position`, skips counted.
+  pc::Time TimeAt(uint64_t position) const;
 
   const int rate_;
   const Wall::duration period_;  // of one take
@@ -67,6 +70,13 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   std::vector<float> samples_;
   size_t read_ = 0;
   uint64_t taken_ = 0;                    // frames of made sound
+  uint64_t queued_ = 0;                   // frames ever queued
+  struct Skip {
+    uint64_t at;                          // queued frames before it
+    pc::Time time;                        // virtual time left unheard there
+  };
+  std::vector<Skip> skips_;
+  bool skipping_ = false;                 // since the last skip nothing was queued
   std::optional<Wall::time_point> last_take_;
   Wall::duration held_after_take_{};      // the device's buffer just after the last take
   AdaptiveLead lead_;

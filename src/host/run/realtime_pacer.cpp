@@ -47,19 +47,26 @@ std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point 
   return std::min<std::chrono::nanoseconds>(ToWall(ahead), kOverdueTake);
 }
 
-void RealTimePacer::ShowWhenDue(pc::Time now, Wall::time_point wall) {
+void RealTimePacer::ShowWhenDue(pc::Time shown, Wall::time_point wall) {
   if (wall < next_show_) return;
   next_show_ = wall + kShowPeriod;
-  display_->Show(audio_ ? audio_->Heard() : now);
+  display_->Show(shown);
 }
 
-void RealTimePacer::Pace(pc::Time now) {
+void RealTimePacer::Pace(pc::Time now, bool busy) {
+  if (busy && (!audio_ || audio_->SkipSilence())) {
+    // The wall clock starts again from the PC's present once it waits.
+    anchored_ = false;
+    ShowWhenDue(now, Wall::now());
+    keys_->Wait(std::chrono::nanoseconds(0));
+    return;
+  }
   Wall::time_point give_up = Wall::now() + kLongestWait;
   bool waited = false;
   while (!pc::UserBreakRequested()) {
     int64_t ahead = Ahead(now);
     Wall::time_point wall = Wall::now();
-    ShowWhenDue(now, wall);
+    ShowWhenDue(audio_ ? audio_->Heard() : now, wall);
     if (ahead <= 0 || wall >= give_up) break;
     auto wait = std::min({WaitFor(ahead, wall), std::chrono::nanoseconds(give_up - wall),
                           std::chrono::nanoseconds(next_show_ - wall)});

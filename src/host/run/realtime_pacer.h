@@ -33,6 +33,10 @@ class PlaybackClock {
   // When Played can next change, for a device that takes its sound a buffer at a time;
   // none when that is not known.
   virtual std::optional<std::chrono::steady_clock::time_point> NextChange() { return std::nullopt; }
+  // Lets the sound made since the pacer last looked go unheard, its time counted as played
+  // at once. False, with the sound kept, when some of it is not silence or the device
+  // cannot.
+  virtual bool SkipSilence() { return false; }
 };
 
 class RealTimePacer final : public Pacer {
@@ -40,15 +44,16 @@ class RealTimePacer final : public Pacer {
   // audio null: paced by the wall clock, and what is shown is the PC's present.
   RealTimePacer(KeySource* keys, PlaybackClock* audio, Display* display)
       : keys_(keys), audio_(audio), display_(display) {}
-  void Pace(pc::Time now) override;
+  // A busy program's silence is not waited for: the PC runs on at once.
+  void Pace(pc::Time now, bool busy) override;
 
  private:
   // How far now lies ahead of what may be made by this moment; <= 0: go on.
   int64_t Ahead(pc::Time now);
   // How long to wait, ahead units too far on at this moment.
   std::chrono::nanoseconds WaitFor(int64_t ahead, std::chrono::steady_clock::time_point wall);
-  // Shows a frame when one is due.
-  void ShowWhenDue(pc::Time now, std::chrono::steady_clock::time_point wall);
+  // Shows the screen of virtual time `shown` when a frame is due.
+  void ShowWhenDue(pc::Time shown, std::chrono::steady_clock::time_point wall);
 
   KeySource* keys_;
   PlaybackClock* audio_;

@@ -43,10 +43,23 @@ struct RecordingDevice : AudioOutput, PlaybackClock, KeySource {
     return true;
   }
   void Wait(std::chrono::nanoseconds up_to) override {
+    if (pause && pc::Now() >= pause_at && !pause->Paused() && paused_waits.empty()) pause->SetPaused(true);
+    if (pause && pause->Paused()) {
+      paused_waits.push_back(pc::Now());
+      if (paused_waits.size() == 50) pause->SetPaused(false);
+      return;
+    }
     if (up_to.count() <= 0) return;
     waits.push_back(pc::Now());
     played = made;
   }
+  void Hold(bool on) override { holds.push_back(on); }
+
+  // Paused from pause_at for 50 waits, when pause is set.
+  HostControl* pause = nullptr;
+  pc::Time pause_at = 0;
+  std::vector<pc::Time> paused_waits;
+  std::vector<bool> holds;
 };
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -69,17 +82,22 @@ void RealTime(const std::vector<std::string>& words, RecordingDevice& device) {
   std::string error;
   ASSERT_TRUE(ParseOptions(words, options, error)) << error;
   NoDisplay display;
-  RealTimePacer pacer(&device, &device, &display);
+  RealTimePacer pacer(&device, &device, &display, device.pause);
   std::string notes;
   ASSERT_TRUE(RunOnPc(options, Context(), {&display, &device, &pacer}, notes)) << notes;
   pc::PowerOff();
 }
 
+std::string HeadlessWav() {
+  auto wav = testsupport::TestFilesDir() / "live-start.wav";
+  RunResult headless = HeadlessRun({"--time-limit=3", "--loops", "0", "--wav", wav.string(), Song()}, Context());
+  EXPECT_EQ(headless.exit_code, 255);
+  return ReadAll(wav);
+}
+
 // Start-up and loading are not waited for; from the song's first note on, the run keeps
 // pace. What the card sends is the headless run's sound, sample for sample.
 TEST(LiveStart, TheSongStartsAtOnceAndItsSoundIsTheHeadlessOne) {
-  auto wav = testsupport::TestFilesDir() / "live-start.wav";
-  RunResult headless = HeadlessRun({"--time-limit=3", "--loops", "0", "--wav", wav.string(), Song()}, Context());
   RecordingDevice device;
   auto recorded = testsupport::TestFilesDir() / "live-start-sent.wav";
   ASSERT_TRUE(device.sent.Open(recorded.string()));
@@ -92,10 +110,26 @@ TEST(LiveStart, TheSongStartsAtOnceAndItsSoundIsTheHeadlessOne) {
   EXPECT_GT(pc::ToSeconds(device.skipped), first_sound - 0.05);
   EXPECT_GE(device.waits.size(), 18u) << "the song was not paced";
 
-  EXPECT_EQ(headless.exit_code, 255);
-  std::string made = ReadAll(wav), sent = ReadAll(recorded);
+  std::string made = HeadlessWav(), sent = ReadAll(recorded);
   EXPECT_GT(made.size(), 44u + 4 * 19294 * 2);
   EXPECT_TRUE(made == sent) << "the real-time run's card output differs from the headless run's";
+}
+
+// While paused the PC's clock stands still and the device holds; the card's output is the
+// same as without the pause.
+TEST(LiveStart, APauseChangesNothingInTheCardsOutput) {
+  HostControl control(false);
+  RecordingDevice device;
+  device.pause = &control;
+  device.pause_at = pc::Seconds(1.5);
+  auto recorded = testsupport::TestFilesDir() / "live-pause-sent.wav";
+  ASSERT_TRUE(device.sent.Open(recorded.string()));
+  RealTime({"--time-limit=3", Song()}, device);
+  ASSERT_EQ(device.paused_waits.size(), 50u);
+  EXPECT_GE(device.paused_waits.front(), pc::Seconds(1.5));
+  EXPECT_EQ(device.paused_waits.front(), device.paused_waits.back()) << "the PC's clock went on";
+  EXPECT_EQ(device.holds, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(HeadlessWav() == ReadAll(recorded)) << "the pause changed the card's output";
 }
 
 // The file selector waits for the user: it keeps pace from its first frames on.

@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> items = options.machine.args;
   if (items.empty()) items.emplace_back();
   int last = 0;
-  for (const std::string& item : items) {
+  for (size_t at = 0; at < items.size();) {
+    const std::string& item = items[at];
+    host::HostControl control(items.size() > 1);
     host::Options run = options;
     host::RunContext run_context = context;
     if (!item.empty()) host::ForListItem(item, run, run_context);
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     bool window_closed = false;
     std::optional<int> code =
         run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes)
-                     : host::RealTimeRun(run, run_context, notes, window_closed);
+                     : host::RealTimeRun(run, run_context, control, notes, window_closed);
     if (!code) {
       Print(stderr, notes);
       return host::kBadCommandLine;
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
     Print(stderr, notes);
     last = *code;
     if (!host::ListGoesOn(last)) break;
+    at = host::StepFrom(at, control.Asked());
   }
   return last;
 }

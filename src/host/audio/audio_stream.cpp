@@ -13,6 +13,8 @@ constexpr int kChannels = 2;
 constexpr size_t kLargestBatch = 4096;  // card frames, should the pacer not ask for a while
 // At the end: long enough to hear the longest lead and a device's buffer.
 constexpr auto kFinishGrace = std::chrono::milliseconds(600);
+// Kept after the device took it, for a pause to play again what the device let go unheard.
+constexpr double kKeptSeconds = 1.0;
 
 }  // namespace
 
@@ -46,9 +48,10 @@ void AudioStream::Queue() {
   if (out_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (read_ > 0 && read_ >= samples_.size() / 2) {
-      samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_));
-      read_ = 0;
+    size_t kept = size_t(kKeptSeconds * rate_) * kChannels;
+    if (read_ > kept && read_ - kept >= samples_.size() / 2) {
+      samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_ - kept));
+      read_ = kept;
     }
     samples_.insert(samples_.end(), out_.begin(), out_.end());
     queued_ += out_.size() / kChannels;
@@ -68,7 +71,13 @@ void AudioStream::Finish() {
   resampler_.Drain(out_);
   Queue();
   auto give_up = Wall::now() + kFinishGrace;
-  while ((Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
+  bool holding;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding = holding_;
+  }
+  // Held, the device plays nothing more.
+  while (!holding && (Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Stop();
@@ -127,8 +136,31 @@ std::optional<AudioStream::Wall::time_point> AudioStream::NextChange() {
   return *last_take_ + period_;
 }
 
+void AudioStream::Hold(bool on) {
+  if (!on) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      holding_ = false;
+    }
+    Restart();
+    Fed();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_ = true;
+  }
+  size_t unheard = Drop();
+  std::lock_guard<std::mutex> lock(mutex_);
+  unheard = std::min({unheard, read_ / kChannels, size_t(taken_)});
+  read_ -= unheard * kChannels;
+  taken_ -= unheard;
+  held_after_take_ = {};
+}
+
 size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buffered) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (holding_) return 0;
   size_t waiting = (samples_.size() - read_) / kChannels;
   size_t n = std::min(frames, waiting);
   std::copy_n(samples_.begin() + ptrdiff_t(read_), n * kChannels, out);
@@ -146,7 +178,7 @@ size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buf
 
 void AudioStream::Starved() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!skipping_) lead_.Starved();
+  if (!skipping_ && !holding_) lead_.Starved();
 }
 
 }  // namespace host

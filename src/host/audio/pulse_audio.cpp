@@ -92,6 +92,26 @@ class Connection {
 
   int Rate() const { return rate_; }
 
+  // Corks the stream and flushes what the server holds: the pause is heard at once. Returns
+  // the frames written that were not played.
+  size_t Drop() {
+    Lock lock(loop_);
+    Await(Pulse().stream_cork(stream_, 1, SignalDone, loop_));
+    Await(Pulse().stream_update_timing_info(stream_, SignalDone, loop_));
+    size_t unheard = 0;
+    const pa_timing_info* timing = Pulse().stream_get_timing_info(stream_);
+    if (timing && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0 &&
+        timing->write_index > timing->read_index) {
+      unheard = size_t(timing->write_index - timing->read_index) / kFrameBytes;
+    }
+    Await(Pulse().stream_flush(stream_, SignalDone, loop_));
+    return unheard;
+  }
+  void Uncork() {
+    Lock lock(loop_);
+    Await(Pulse().stream_cork(stream_, 0, SignalDone, loop_));
+  }
+
   // Has what the server asked for and was not given written, now that there is more. The
   // main loop's thread writes it: a write from another does not wake it to send.
   void Owed() {
@@ -126,6 +146,15 @@ class Connection {
     return false;
   }
 
+  // With the lock held: waits for the operation to end.
+  void Await(pa_operation* op) {
+    if (!op) return;
+    while (Pulse().operation_get_state(op) == PA_OPERATION_RUNNING) Pulse().threaded_mainloop_wait(loop_);
+    Pulse().operation_unref(op);
+  }
+  static void SignalDone(pa_stream*, int, void* loop) {
+    Pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  }
   static void Signal(pa_context*, void* loop) {
     Pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
   }
@@ -182,6 +211,8 @@ class Device final : public AudioStream {
   // The server plays what it holds to the end; the stream closes with the device.
   void Stop() override {}
   void Fed() override { connection_->Owed(); }
+  size_t Drop() override { return connection_->Drop(); }
+  void Restart() override { connection_->Uncork(); }
   // The server asks when it likes, not a request at a time: the display's frames wake the
   // PC often enough to refill what it took.
   std::optional<std::chrono::steady_clock::time_point> NextChange() override { return std::nullopt; }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "host/keys/host_keys.h"
 #include "host/run/headless_run.h"
 
 namespace host {
@@ -19,7 +20,8 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 // before it returns. A line for standard error that cannot wait (no sound device) is
 // written at once, before the terminal is taken, and stays in the terminal's title while
 // the program runs. window_closed tells whether the run ended by closing its window.
-std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed);
+// control takes the host's keys.
+std::optional<int> RealTimeRun(const Options& options, const RunContext& context, HostControl& control,
+                               std::string& notes, bool& window_closed);
 
 }  // namespace host

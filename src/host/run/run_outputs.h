@@ -15,6 +15,8 @@ class Display {
   virtual void Refresh() = 0;
   // Called on the wall clock, a frame at a time: shows the screen of virtual time `heard`.
   virtual void Show(pc::Time heard) = 0;
+  // The title says so while the run is paused.
+  virtual void SetPaused(bool) {}
 };
 
 class NoDisplay final : public Display {

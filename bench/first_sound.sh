@@ -7,7 +7,8 @@
 #   bench/first_sound.sh BUILD_DIR [RUNS] [SONG...]
 #
 # Needs pulseaudio, pulseaudio-utils, tmux, xmp and openmpt123. Without SONGs, every real
-# song of the tests (tests/real_songs/fetch.sh) and the demo.
+# song of the tests (tests/real_songs/fetch.sh, the triplane songs cut out of fokker.dks)
+# and the demo.
 set -euo pipefail
 build=$(cd "${1:?usage: first_sound.sh BUILD_DIR [RUNS] [SONG...]}" && pwd)
 runs=${2:-7}
@@ -32,7 +33,9 @@ songs=("$@")
 if [ ${#songs[@]} -eq 0 ]; then
   cache=${QVMOD_SONGS:-$build/real-songs}
   "$here/tests/real_songs/fetch.sh" "$cache" >/dev/null
-  while IFS= read -r f; do songs+=("$f"); done < <(find "$cache/unpacked" -iname '*.mod' -printf '%s %p\n' | sort -n | cut -d' ' -f2-)
+  mkdir -p "$work/triplane"
+  python3 "$here/tests/real_songs/cut_triplane.py" "$cache/unpacked/usr/share/games/triplane/fokker.dks" "$work/triplane"
+  while IFS= read -r f; do songs+=("$f"); done < <(find "$cache/unpacked" "$work/triplane" -iname '*.mod' -printf '%s %p\n' | sort -n | cut -d' ' -f2-)
   songs+=("$build/DEMO.MOD")
 fi
 

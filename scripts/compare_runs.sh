@@ -27,20 +27,7 @@ if bash "$root/tests/real_songs/fetch.sh" "$cache" >/dev/null 2>&1; then
   games=$cache/unpacked/usr/share/games
   while IFS= read -r f; do songs+=("$f"); done < <(find "$games" -iname '*.mod' | sort)
   mkdir -p "$out/triplane"
-  python3 - "$games/triplane/fokker.dks" "$out/triplane" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-at = 0x14
-while at + 23 <= len(data):
-    name = data[at:at + 7].split(b'\0')[0]
-    if not name:
-        break
-    offset, size = struct.unpack_from('<I', data, at + 7)[0], struct.unpack_from('<I', data, at + 15)[0]
-    blob = data[offset:offset + size]
-    if len(blob) > 1084 and blob[1080:1084] in (b'M.K.', b'6CHN', b'8CHN', b'FLT4', b'M!K!'):
-        open(f"{sys.argv[2]}/{name.decode()}.mod", 'wb').write(blob)
-    at += 23
-PY
+  python3 "$root/tests/real_songs/cut_triplane.py" "$games/triplane/fokker.dks" "$out/triplane"
   for f in "$out"/triplane/*.mod; do [ -f "$f" ] && songs+=("$f"); done
 else
   echo "compare: the real songs cannot be had; only the demo runs" >&2

@@ -93,19 +93,16 @@ class Connection {
   int Rate() const { return rate_; }
 
   // Corks the stream and flushes what the server holds: the pause is heard at once. Returns
-  // the frames written that were not played.
+  // the frames written that were not heard: the stream's latency just before.
   size_t Drop() {
     Lock lock(loop_);
-    Await(Pulse().stream_cork(stream_, 1, SignalDone, loop_));
     Await(Pulse().stream_update_timing_info(stream_, SignalDone, loop_));
-    size_t unheard = 0;
-    const pa_timing_info* timing = Pulse().stream_get_timing_info(stream_);
-    if (timing && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0 &&
-        timing->write_index > timing->read_index) {
-      unheard = size_t(timing->write_index - timing->read_index) / kFrameBytes;
-    }
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (Pulse().stream_get_latency(stream_, &latency, &negative) != 0 || negative) latency = 0;
+    Await(Pulse().stream_cork(stream_, 1, SignalDone, loop_));
     Await(Pulse().stream_flush(stream_, SignalDone, loop_));
-    return unheard;
+    return size_t(double(latency) * 1e-6 * rate_);
   }
   void Uncork() {
     Lock lock(loop_);

@@ -180,6 +180,29 @@ TEST(Terminal, AtEightyByTwentyFourTheStatusLineIsTheTitle) {
   EXPECT_NE(tmux.Screen().find("qvmod: no sound device"), std::string::npos) << tmux.Screen();
 }
 
+// At 200 x 60 the screen is in the middle; Space pauses with the title saying so; in a
+// list n goes on, so two n end two songs that would loop for ever.
+TEST(Terminal, LargeCentredPausedAndStepped) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+  Tmux tmux;
+  tmux.Start("SDL_AUDIODRIVER=none ./qvmod DEMO.MOD DEMO.MOD", 200, 60);
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  std::string top = Row(tmux.Screen(), 17);
+  EXPECT_EQ(top.find_first_not_of(' '), 60u) << tmux.Screen();
+  EXPECT_NE(top.find("Script:"), std::string::npos) << tmux.Screen();
+  tmux.Keys("Space");
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{pane_title}").find("(paused)") != std::string::npos; }, 5s))
+      << tmux.Format("#{pane_title}");
+  tmux.Keys("Space");
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{pane_title}").find("(paused)") == std::string::npos; }, 5s))
+      << tmux.Format("#{pane_title}");
+  tmux.Keys("n");
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
+  tmux.Keys("n");
+  EXPECT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
+}
+
 // Smaller: the text screen gets a notice that fits, and the VGA views are drawn scaled.
 TEST(Terminal, SmallerGetsAFittingNoticeAndTheVgaViews) {
   if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";

@@ -134,6 +134,22 @@ TEST_F(Window, TakesKeysOnAnXServer) {
   EXPECT_EQ(attrs3.substr(2 * 28, 2), "4F") << attrs3;  // channel 2 still on
 }
 
+// Space pauses and resumes in the window too, never reaching the PC; the title says so.
+TEST_F(Window, SpacePausesAndTheTitleSaysSo) {
+  pid_t qvmod = Spawn({kQvmod, "--window", kDemo}, display_);
+  std::string window = FocusedWindow();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1000ms);
+  Shell(xdo_ + "key space");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Shell(xdo_ + "getwindowname " + window), "qvmod (paused)\n");
+  Shell(xdo_ + "key space");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Shell(xdo_ + "getwindowname " + window), "qvmod\n");
+  kill(qvmod, SIGTERM);
+  EXPECT_EQ(ExitCode(qvmod), 255);
+}
+
 // Closing the window is the user break, ended cleanly: no transcript with the break's
 // report written over the screen, one line on standard error.
 TEST_F(Window, ClosedByTheUserEndsWithOneLineAndExitCode255) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -136,6 +137,63 @@ TEST(AudioStream, WithoutItsDeviceTheSoundIsDroppedInRealTime) {
   EXPECT_EQ(device.Played(), resumed);
   device.Pull(kChunk);
   EXPECT_NEAR(pc::ToSeconds(device.Played() - resumed), 0.010, 1e-6);
+}
+
+// Silence made while the program is busy is not queued, and its time counts as played at
+// once: the sound made next is the next the device takes. Sound is never skipped.
+TEST(AudioStream, BusySilenceIsSkippedAndItsTimeCountedAsPlayed) {
+  FakeDevice device;
+  constexpr size_t kSilent = 20 * kChunk;
+  std::vector<int16_t> silence(2 * kSilent, 0);
+  device.TakeFrames(silence.data(), kSilent, kVoices);
+  EXPECT_TRUE(device.SkipSilence());
+  pc::Time skipped = pc::Time(double(kSilent) * kVoices * double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
+  EXPECT_EQ(device.Played(), skipped);
+
+  std::vector<int16_t> tone = Tone(kChunk, 0);
+  device.TakeFrames(tone.data(), kChunk, kVoices);
+  EXPECT_FALSE(device.SkipSilence()) << "sound was skipped";
+  Make(device, 4 * kChunk, kChunk);
+  std::vector<float> take = device.Pull(kChunk);
+  size_t first_sound = 0;
+  while (first_sound < take.size() && take[first_sound] == 0.0f) ++first_sound;
+  EXPECT_LT(first_sound, 2 * size_t(16)) << "the skipped silence was queued";
+  EXPECT_NEAR(pc::ToSeconds(device.Played()), pc::ToSeconds(skipped) + double(kChunk) / kRate, 1e-6);
+  EXPECT_GE(device.Heard(), skipped);
+}
+
+// A pause lets go of what the device held unheard, gives it nothing while paused, and
+// plays on from the first frame it let go: the same sound as without the pause.
+TEST(AudioStream, APauseLetsTheDevicesBufferGoAndPlaysItAgainAfter) {
+  struct Dropping : FakeDevice {
+    size_t unheard = 0;
+    size_t Drop() override { return unheard; }
+  } paused;
+  FakeDevice smooth;
+  Make(smooth, 20 * kChunk, 0);
+  Make(paused, 20 * kChunk, 0);
+  std::vector<float> expected, heard;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<float> take = smooth.Pull(kChunk);
+    expected.insert(expected.end(), take.begin(), take.end());
+  }
+  for (int i = 0; i < 5; ++i) {
+    std::vector<float> take = paused.Pull(kChunk);
+    heard.insert(heard.end(), take.begin(), take.end());
+  }
+  pc::Time before = paused.Played();
+  paused.unheard = 2 * kChunk;  // the last two takes were still in the device
+  paused.Hold(true);
+  heard.resize(heard.size() - 2 * 2 * kChunk);
+  EXPECT_NEAR(pc::ToSeconds(before - paused.Played()), 2.0 * kChunk / kRate, 1e-6);
+  std::vector<float> while_paused = paused.Pull(kChunk);
+  EXPECT_TRUE(std::all_of(while_paused.begin(), while_paused.end(), [](float f) { return f == 0.0f; }));
+  paused.Hold(false);
+  for (int i = 0; i < 5; ++i) {
+    std::vector<float> take = paused.Pull(kChunk);
+    heard.insert(heard.end(), take.begin(), take.end());
+  }
+  EXPECT_TRUE(heard == expected) << "something was skipped or repeated";
 }
 
 }  // namespace

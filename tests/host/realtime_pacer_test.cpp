@@ -33,12 +33,12 @@ TEST(RealTimePacer, WaitsUntilTheDeviceHasPlayedWithinTheLead) {
   FakeWorld world;
   NoDisplay display;
   RealTimePacer pacer(&world, &world, &display);
-  pacer.Pace(kLead);  // exactly the lead ahead: no wait
+  pacer.Pace(kLead, false);  // exactly the lead ahead: no wait
   ASSERT_EQ(world.waits.size(), 1u);
   EXPECT_EQ(world.waits[0].count(), 0);  // keys are taken on every pace
 
   world.waits.clear();
-  pacer.Pace(kLead + pc::Seconds(0.025));
+  pacer.Pace(kLead + pc::Seconds(0.025), false);
   // 25 ms ahead: three waits while 10 ms are played at a time, each up to the next frame,
   // as the device does not say when it plays.
   ASSERT_EQ(world.waits.size(), 3u);
@@ -55,7 +55,7 @@ TEST(RealTimePacer, TheUserBreakEndsTheWait) {
   RealTimePacer pacer(&world, &world, &display);
   pc::ResetClock();
   pc::RequestUserBreak();
-  pacer.Pace(pc::Seconds(10));
+  pacer.Pace(pc::Seconds(10), false);
   EXPECT_EQ(world.waits.size(), 1u);
   pc::ResetClock();
 }
@@ -71,7 +71,7 @@ TEST(RealTimePacer, AStalledDeviceDoesNotStopTheRun) {
   NoDisplay display;
   RealTimePacer pacer(&stalled, &stalled, &display);
   auto start = std::chrono::steady_clock::now();
-  pacer.Pace(pc::Seconds(60));
+  pacer.Pace(pc::Seconds(60), false);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
@@ -105,7 +105,7 @@ TEST(RealTimePacer, WakesJustAfterTheDevicesNextTake) {
     device.next_take_in = c.next_take_in;
     NoDisplay display;
     RealTimePacer pacer(&device, &device, &display);
-    pacer.Pace(kLead + pc::Seconds(c.ahead_ms / 1000));
+    pacer.Pace(kLead + pc::Seconds(c.ahead_ms / 1000), false);
     ASSERT_EQ(device.waits.size(), 1u) << c.what;
     EXPECT_NEAR(double(device.waits[0].count()) / 1e6, c.wait_ms, 0.2) << c.what;
   }
@@ -121,13 +121,49 @@ TEST(RealTimePacer, ShowsWhatIsHeardWhileItWaits) {
   } world;
   ShownTimes display;
   RealTimePacer pacer(&world, &world, &display);
-  pacer.Pace(kLead + pc::Seconds(0.100));
+  pacer.Pace(kLead + pc::Seconds(0.100), false);
   // 100 ms of waiting at a frame every 33 ms; the first at once, when nothing is heard yet.
   ASSERT_GE(display.shown.size(), 3u);
   EXPECT_EQ(display.shown[0], 0u);
   for (size_t i = 1; i < display.shown.size(); ++i) {
     EXPECT_GT(display.shown[i], display.shown[i - 1]);
     EXPECT_EQ((display.shown[i] + pc::Seconds(0.005)) % pc::Seconds(0.010), 0u) << "not a time heard";
+  }
+}
+
+// While the program is busy and silent, the PC runs on at once where the device lets its
+// silence go unheard; a device that cannot, or sound in it, is paced as ever.
+TEST(RealTimePacer, ABusyProgramIsNotWaitedForWhenItsSilenceCanBeSkipped) {
+  struct Case {
+    const char* what;
+    bool busy, skips;
+    bool waits;
+  } cases[] = {
+      {"busy, skipped", true, true, false},
+      {"busy, not skipped", true, false, true},
+      {"waiting for the user", false, true, true},
+  };
+  for (const Case& c : cases) {
+    struct Skipper : FakeWorld {
+      bool skips = false;
+      int skipped = 0;
+      bool SkipSilence() override {
+        skipped += skips;
+        return skips;
+      }
+    } world;
+    world.skips = c.skips;
+    ShownTimes display;
+    RealTimePacer pacer(&world, &world, &display);
+    pc::Time now = kLead + pc::Seconds(0.5);
+    pacer.Pace(now, c.busy);
+    EXPECT_EQ(world.waits.size() > 1, c.waits) << c.what;
+    EXPECT_EQ(world.skipped, c.busy && c.skips ? 1 : 0) << c.what;
+    ASSERT_FALSE(display.shown.empty()) << c.what;
+    // A busy PC's present is shown: nothing of it is heard.
+    if (c.busy && c.skips) {
+      EXPECT_EQ(display.shown[0], now) << c.what;
+    }
   }
 }
 

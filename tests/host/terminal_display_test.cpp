@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "host/terminal/terminal_display.h"
 #include "platform/core/cpu.h"
@@ -48,7 +49,7 @@ TEST_F(ScreenFrameTest, TextNeedsEightyByTwentyFourAndGivesItsStatusLineToTheTit
     int cols, rows;
     int frame_rows;  // 0: the notice
   };
-  for (const Case& c : {Case{80, 25, 25}, Case{120, 40, 25}, Case{80, 24, 24}, Case{79, 24, 0}, Case{80, 23, 0},
+  for (const Case& c : {Case{80, 25, 25}, Case{81, 26, 25}, Case{80, 24, 24}, Case{79, 24, 0}, Case{80, 23, 0},
                         Case{60, 20, 0}}) {
     TermFrame f = ScreenFrame(c.cols, c.rows, CaptureScreen(), 0);
     EXPECT_EQ(f.title, "qvmod: Big...") << c.cols << " x " << c.rows;
@@ -66,6 +67,34 @@ TEST_F(ScreenFrameTest, TextNeedsEightyByTwentyFourAndGivesItsStatusLineToTheTit
   EXPECT_EQ(ScreenFrame(80, 24, CaptureScreen(), 0).title, "qvmod");
 }
 
+// A larger terminal has the screen in its middle, blank around it, the cursor with it;
+// the VGA views keep their proportions.
+TEST_F(ScreenFrameTest, ALargerTerminalHasTheScreenInItsMiddle) {
+  Put(0, 0, "top", 0x07);
+  Bios(0x02, 0, 3, 5);
+  TermFrame text = ScreenFrame(200, 60, CaptureScreen(), 0);
+  ASSERT_EQ(text.cols, 200);
+  EXPECT_EQ(text.rows, 59);
+  auto at = [](const TermFrame& f, int col, int row) { return f.cells[size_t(row * f.cols + col)]; };
+  EXPECT_EQ(at(text, 60, 17).code, 't');
+  EXPECT_EQ(at(text, 59, 17), TermCell{});
+  EXPECT_EQ(at(text, 0, 0), TermCell{});
+  EXPECT_EQ(text.cursor_col, 65);
+  EXPECT_EQ(text.cursor_row, 20);
+
+  Bios(0x00, 0x13);
+  for (auto [cols, rows, left, top] : {std::tuple{200, 60, 4, 0}, std::tuple{100, 30, 0, 0}, std::tuple{400, 70, 40, 10}}) {
+    TermFrame f = ScreenFrame(cols, rows, CaptureScreen(), 0);
+    TermFrame fitted = ScreenFrame(cols - 2 * left, rows - 2 * top, CaptureScreen(), 0);
+    EXPECT_EQ(f.cols, fitted.cols + 2 * left) << cols << " x " << rows;
+    EXPECT_EQ(f.rows, fitted.rows + 2 * top) << cols << " x " << rows;
+    EXPECT_EQ(at(f, left, top), fitted.cells[0]) << cols << " x " << rows;
+    if (left > 0) {
+      EXPECT_EQ(at(f, left - 1, top), TermCell{}) << cols << " x " << rows;
+    }
+  }
+}
+
 TEST_F(ScreenFrameTest, ACursorOnTheLeftOutRowIsNotShown) {
   Bios(0x02, 0, 24, 5);
   EXPECT_FALSE(ScreenFrame(80, 24, CaptureScreen(), 0).cursor_shown);
@@ -76,7 +105,7 @@ TEST_F(ScreenFrameTest, VgaViewsScaleDownToFortyByTwelve) {
   Bios(0x00, 0x13);
   for (auto [cols, rows] : {std::pair{40, 12}, std::pair{60, 20}, std::pair{80, 24}}) {
     TermFrame f = ScreenFrame(cols, rows, CaptureScreen(), 0);
-    EXPECT_EQ(f.cells[0].code, 0xDF) << cols << " x " << rows;  // half blocks
+    EXPECT_EQ(f.cells[size_t(f.rows / 2 * f.cols + f.cols / 2)].code, 0xDF) << cols << " x " << rows;  // half blocks
     EXPECT_LE(f.cols, cols);
     EXPECT_LE(f.rows, rows);
     EXPECT_TRUE(f.cols >= cols - 1 || f.rows >= rows - 1) << f.cols << " x " << f.rows;  // as large as fits

@@ -162,5 +162,70 @@ TEST_F(LiveKeysAtTheController, AQuickReleaseIsHeldBackUntilThePcHasSeenThePress
   EXPECT_EQ(Bytes(), (B{0x02, 0x82, 0x02}));
 }
 
+// The host's keys never reach the PC: Space pauses in the terminal (taps) and the window
+// (events); in a list n and p end the song with Esc. With a modifier, or n and p outside a
+// list, they are the PC's as before.
+TEST_F(LiveKeysAtTheController, TheHostsKeysAreTheHostsAlone) {
+  constexpr PcKey kN{0x31}, kP{0x19};
+  struct Case {
+    const char* what;
+    bool in_list, events;
+    PcKey key;
+    bool shift;
+    bool paused;
+    ListStep step;
+    B bytes;
+  } cases[] = {
+      {"Space, tapped", false, false, kSpace, false, true, ListStep::kOn, {}},
+      {"Space, pressed and released", false, true, kSpace, false, true, ListStep::kOn, {}},
+      {"Shift-Space", false, false, kSpace, true, false, ListStep::kOn, {0x2A, 0x39}},
+      {"n in a list", true, false, kN, false, false, ListStep::kNext, {0x01}},
+      {"p in a list, early", true, true, kP, false, false, ListStep::kPrevious, {0x01}},
+      {"n alone", false, false, kN, false, false, ListStep::kOn, {0x31}},
+  };
+  for (const Case& c : cases) {
+    HostControl control(c.in_list);
+    LiveKeys keys;
+    keys.SetHost(&control);
+    if (c.events) {
+      keys.Event(c.key, K::kPress);
+      keys.Event(c.key, K::kRepeat);
+      keys.Event(c.key, K::kRelease);
+    } else {
+      keys.Tap(c.key, c.shift, false, false);
+    }
+    EXPECT_EQ(Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(control.Paused(), c.paused) << c.what;
+    EXPECT_EQ(control.Asked(), c.step) << c.what;
+    After(kMadeUpBreak);
+    Bytes();
+  }
+}
+
+// p goes back a song early in this one, else to this one's start; Space again resumes.
+TEST(HostControl, PreviousRestartsAfterThreeSecondsAndSpaceResumes) {
+  HostControl control(true);
+  control.SetSongTime(kPreviousWithin - 1);
+  EXPECT_TRUE(control.Press({0x19}));
+  EXPECT_EQ(control.Asked(), ListStep::kPrevious);
+  EXPECT_TRUE(control.EndsSong());
+  control.SetSongTime(kPreviousWithin);
+  control.Press({0x19});
+  EXPECT_EQ(control.Asked(), ListStep::kRestart);
+  EXPECT_TRUE(control.Press(kSpace));
+  EXPECT_FALSE(control.EndsSong());
+  EXPECT_TRUE(control.Paused());
+  control.Press(kSpace);
+  EXPECT_FALSE(control.Paused());
+
+  struct Step {
+    size_t at;
+    ListStep step;
+    size_t next;
+  } steps[] = {{0, ListStep::kOn, 1}, {2, ListStep::kNext, 3}, {2, ListStep::kPrevious, 1},
+               {0, ListStep::kPrevious, 0}, {2, ListStep::kRestart, 2}};
+  for (const Step& s : steps) EXPECT_EQ(StepFrom(s.at, s.step), s.next) << s.at << " " << int(s.step);
+}
+
 }  // namespace
 }  // namespace host

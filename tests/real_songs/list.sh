@@ -10,19 +10,6 @@ bash "$(dirname "$0")/fetch.sh" "$cache" >/dev/null 2>&1 || exit 1
 games=$cache/unpacked/usr/share/games
 find "$games" -iname '*.mod' | sort
 mkdir -p "$out"
-python3 - "$games/triplane/fokker.dks" "$out" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-at = 0x14
-while at + 23 <= len(data):
-    name = data[at:at + 7].split(b'\0')[0]
-    if not name:
-        break
-    offset, size = struct.unpack_from('<I', data, at + 7)[0], struct.unpack_from('<I', data, at + 15)[0]
-    blob = data[offset:offset + size]
-    if len(blob) > 1084 and blob[1080:1084] in (b'M.K.', b'6CHN', b'8CHN', b'FLT4', b'M!K!'):
-        open(f"{sys.argv[2]}/{name.decode()}.mod", 'wb').write(blob)
-    at += 23
-PY
+python3 "$(dirname "$0")/cut_triplane.py" "$games/triplane/fokker.dks" "$out"
 for f in "$out"/*.mod; do [ -f "$f" ] && echo "$f"; done
 exit 0

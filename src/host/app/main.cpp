@@ -114,8 +114,10 @@ int main(int argc, char** argv) try {
   bool output_failed = false;  // in any run of the list: exit code 1
   bool failed = false, stopped = false;
   host::RenderProgress progress(items.size(), !options.quiet && isatty(STDERR_FILENO));
-  for (size_t number = 1; number <= items.size(); ++number) {
-    const std::string& item = items[number - 1];
+  for (size_t at = 0; at < items.size();) {
+    const std::string& item = items[at];
+    const size_t number = at + 1;
+    host::HostControl control(items.size() > 1);
     host::Options run = options;
     host::RunContext run_context = context;
     if (!item.empty()) host::ForListItem(item, run, run_context);
@@ -129,7 +131,7 @@ int main(int argc, char** argv) try {
     std::optional<int> code =
         run.headless
             ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes, write_failed, &end)
-            : host::RealTimeRun(run, run_context, notes, window_closed, write_failed, &end);
+            : host::RealTimeRun(run, run_context, control, notes, window_closed, write_failed, &end);
     output_failed = output_failed || write_failed;
     if (!code) {
       progress.End(true, false);
@@ -158,6 +160,7 @@ int main(int argc, char** argv) try {
     failed |= last == host::kSongFailed;
     // A time limit ends its song only; the user break and Alt-X end the list.
     if (!end.at_limit && !host::ListGoesOn(last)) break;
+    at = host::StepFrom(at, control.Asked());
   }
   if (!stopped) progress.Summary();
   if (output_failed) return host::kOutputFailed;

@@ -13,6 +13,8 @@ constexpr int kChannels = 2;
 constexpr size_t kLargestBatch = 4096;  // card frames, should the pacer not ask for a while
 // At the end: long enough to hear the longest lead and a device's buffer.
 constexpr auto kFinishGrace = std::chrono::milliseconds(600);
+// Kept after the device took it, for a pause to play again what the device let go unheard.
+constexpr double kKeptSeconds = 1.0;
 
 }  // namespace
 
@@ -46,11 +48,14 @@ void AudioStream::Queue() {
   if (out_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (read_ > 0 && read_ >= samples_.size() / 2) {
-      samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_));
-      read_ = 0;
+    size_t kept = size_t(kKeptSeconds * rate_) * kChannels;
+    if (read_ > kept && read_ - kept >= samples_.size() / 2) {
+      samples_.erase(samples_.begin(), samples_.begin() + ptrdiff_t(read_ - kept));
+      read_ = kept;
     }
     samples_.insert(samples_.end(), out_.begin(), out_.end());
+    queued_ += out_.size() / kChannels;
+    skipping_ = false;
   }
   Fed();
 }
@@ -67,17 +72,32 @@ void AudioStream::Finish() {
   resampler_.Drain(out_);
   Queue();
   auto give_up = Wall::now() + kFinishGrace;
-  while ((Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
+  bool holding;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding = holding_;
+  }
+  // Held, the device plays nothing more.
+  while (!holding && (Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Stop();
+}
+
+pc::Time AudioStream::TimeAt(uint64_t position) const {
+  pc::Time time = ToTime(double(position) / rate_);
+  for (const Skip& skip : skips_) {
+    if (skip.at > position) break;
+    time += skip.time;
+  }
+  return time;
 }
 
 pc::Time AudioStream::Played() {
   Resample();
   std::lock_guard<std::mutex> lock(mutex_);
   DropDue();
-  return ToTime(double(taken_) / rate_);
+  return TimeAt(taken_);
 }
 
 // What was taken last is heard once the device has played what it held before it.
@@ -85,11 +105,26 @@ pc::Time AudioStream::Heard() {
   std::lock_guard<std::mutex> lock(mutex_);
   DropDue();
   if (!last_take_) return 0;
-  pc::Time played = ToTime(double(taken_) / rate_);
   auto still_held = held_after_take_ - (Wall::now() - *last_take_);
-  pc::Time held = still_held.count() > 0 ? ToTime(std::chrono::duration<double>(still_held).count()) : 0;
-  heard_ = std::max(heard_, played > held ? played - held : 0);
+  uint64_t held = still_held.count() > 0 ? uint64_t(std::chrono::duration<double>(still_held).count() * rate_) : 0;
+  heard_ = std::max(heard_, TimeAt(taken_ > held ? taken_ - held : 0));
   return heard_;
+}
+
+// Silence made while the program is busy is not queued: the next sound follows what is
+// queued at once. The device running dry meanwhile is no shortage.
+bool AudioStream::SkipSilence() {
+  if (std::any_of(pending_.begin(), pending_.end(), [](int16_t s) { return s != 0; })) return false;
+  pc::Time time = pc::Time(double(pending_.size() / kChannels) * voices_ * double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
+  pending_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!skips_.empty() && skips_.back().at == queued_) {
+    skips_.back().time += time;
+  } else {
+    skips_.push_back({queued_, time});
+  }
+  skipping_ = true;
+  return true;
 }
 
 // The device takes a chunk at a time: the PC keeps the next chunk made, and the lead beyond it.
@@ -104,14 +139,37 @@ std::optional<AudioStream::Wall::time_point> AudioStream::NextChange() {
   return *last_take_ + period_;
 }
 
+void AudioStream::Hold(bool on) {
+  if (!on) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      holding_ = false;
+    }
+    Restart();
+    Fed();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_ = true;
+  }
+  size_t unheard = Drop();
+  std::lock_guard<std::mutex> lock(mutex_);
+  unheard = std::min({unheard, read_ / kChannels, size_t(taken_)});
+  read_ -= unheard * kChannels;
+  taken_ -= unheard;
+  held_after_take_ = {};
+}
+
 size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buffered) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (holding_) return 0;
   size_t waiting = (samples_.size() - read_) / kChannels;
   size_t n = std::min(frames, waiting);
   std::copy_n(samples_.begin() + ptrdiff_t(read_), n * kChannels, out);
   read_ += n * kChannels;
-  // Before the first sound is made, an empty queue is no shortage.
-  if (taken_ > 0 || n > 0) {
+  // Before the first sound is made, and while silence is skipped, an empty queue is no shortage.
+  if ((taken_ > 0 || n > 0) && !(skipping_ && n == 0)) {
     double ahead = std::chrono::duration<double>(buffered).count() + double(waiting) / rate_;
     lead_.Took(ToTime(double(n) / rate_), ToTime(ahead));
   }
@@ -123,7 +181,7 @@ size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buf
 
 void AudioStream::Starved() {
   std::lock_guard<std::mutex> lock(mutex_);
-  lead_.Starved();
+  if (!skipping_ && !holding_) lead_.Starved();
 }
 
 void AudioStream::GoSilent() {

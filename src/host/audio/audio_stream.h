@@ -30,6 +30,8 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   pc::Time Heard() override;
   pc::Time Lead() override;
   std::optional<std::chrono::steady_clock::time_point> NextChange() override;
+  bool SkipSilence() override;
+  void Hold(bool on) override;
 
   // The device's side, on its thread: copies up to `frames` frames (interleaved left,
   // right) to out and returns how many there were; the rest was not made yet. `buffered`
@@ -54,6 +56,11 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   virtual void Stop() = 0;
   // New sound is in the queue, for a device that waits to be given it.
   virtual void Fed() {}
+  // Stops at once and lets go of what the device holds; returns how many of the frames it
+  // took were not heard. Take gives nothing meanwhile.
+  virtual size_t Drop() { return 0; }
+  // Plays again after Drop.
+  virtual void Restart() {}
 
  private:
   using Wall = std::chrono::steady_clock;
@@ -63,6 +70,8 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   pc::Time ToTime(double seconds) const { return pc::Time(seconds * double(pc::kUnitsPerSecond)); }
   size_t Waiting();
   void DropDue();  // the mutex held
+  // The virtual time of the sound at the device's frame `position`, skips counted.
+  pc::Time TimeAt(uint64_t position) const;
 
   const int rate_;
   const Wall::duration period_;  // of one take
@@ -79,6 +88,14 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   std::vector<float> samples_;
   size_t read_ = 0;
   uint64_t taken_ = 0;                    // frames of made sound
+  uint64_t queued_ = 0;                   // frames ever queued
+  struct Skip {
+    uint64_t at;                          // queued frames before it
+    pc::Time time;                        // virtual time left unheard there
+  };
+  std::vector<Skip> skips_;
+  bool skipping_ = false;                 // since the last skip nothing was queued
+  bool holding_ = false;                  // paused
   std::optional<Wall::time_point> last_take_;
   Wall::duration held_after_take_{};      // the device's buffer just after the last take
   AdaptiveLead lead_;

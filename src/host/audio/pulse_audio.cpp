@@ -123,6 +123,23 @@ class Connection {
 
   int Rate() const { return rate_; }
 
+  // Corks the stream and flushes what the server holds: the pause is heard at once. Returns
+  // the frames written that were not heard: the stream's latency just before.
+  size_t Drop() {
+    Lock lock(loop_);
+    Await(Pulse().stream_update_timing_info(stream_, SignalDone, loop_));
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (Pulse().stream_get_latency(stream_, &latency, &negative) != 0 || negative) latency = 0;
+    Await(Pulse().stream_cork(stream_, 1, SignalDone, loop_));
+    Await(Pulse().stream_flush(stream_, SignalDone, loop_));
+    return size_t(double(latency) * 1e-6 * rate_);
+  }
+  void Uncork() {
+    Lock lock(loop_);
+    Await(Pulse().stream_cork(stream_, 0, SignalDone, loop_));
+  }
+
   // Has what the server asked for and was not given written, now that there is more. The
   // main loop's thread writes it: a write from another does not wake it to send.
   void Owed() {
@@ -164,6 +181,19 @@ class Connection {
     if (std::chrono::steady_clock::now() >= give_up_) return Fail(why, "the server does not answer");
     Pulse().threaded_mainloop_wait(loop_);
     return true;
+  }
+
+  // With the lock held: waits for the operation to end.
+  void Await(pa_operation* op) {
+    if (!op) return;
+    while (Pulse().operation_get_state(op) == PA_OPERATION_RUNNING) Pulse().threaded_mainloop_wait(loop_);
+    Pulse().operation_unref(op);
+  }
+  static void SignalDone(pa_stream*, int, void* loop) {
+    Pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  }
+  static void Signal(pa_context*, void* loop) {
+    Pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
   }
 
   static const timeval* Soon() {
@@ -276,6 +306,14 @@ class Device final : public AudioStream {
   void Fed() override {
     std::lock_guard<std::mutex> lock(connection_mutex_);
     if (connection_ && !gone_) connection_->Owed();
+  }
+  size_t Drop() override {
+    std::lock_guard<std::mutex> lock(connection_mutex_);
+    return connection_ && !gone_ ? connection_->Drop() : 0;
+  }
+  void Restart() override {
+    std::lock_guard<std::mutex> lock(connection_mutex_);
+    if (connection_ && !gone_) connection_->Uncork();
   }
   // The server asks when it likes, not a request at a time: the display's frames wake the
   // PC often enough to refill what it took.

@@ -17,7 +17,8 @@ namespace host {
   X(operation_unref) X(stream_new) X(stream_unref) X(stream_set_state_callback)                    \
   X(stream_set_write_callback) X(stream_set_underflow_callback) X(stream_connect_playback)         \
   X(stream_disconnect) X(stream_get_state) X(stream_write) X(stream_writable_size)        \
-  X(stream_get_latency) X(strerror)
+  X(stream_get_latency) X(stream_cork) X(stream_flush) X(stream_update_timing_info)            \
+  X(strerror)
 
 struct PulseLibrary {
 #define QVMOD_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;

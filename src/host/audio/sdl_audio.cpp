@@ -43,6 +43,12 @@ class Device final : public AudioStream {
 
  private:
   void Stop() override { Sdl().PauseAudioDevice(id_, 1); }
+  // SDL keeps its one small buffer, played on after the pause: nothing is let go.
+  size_t Drop() override {
+    Sdl().PauseAudioDevice(id_, 1);
+    return 0;
+  }
+  void Restart() override { Sdl().PauseAudioDevice(id_, 0); }
 
   SDL_AudioDeviceID id_;
   Slot slot_;

@@ -11,7 +11,32 @@ LiveKeys::~LiveKeys() {
   }
 }
 
+bool LiveKeys::ModifierHeld() const {
+  using namespace pc_keys;
+  return std::any_of(held_.begin(), held_.end(), [](const Held& h) {
+    for (PcKey m : {kLeftShift, kRightShift, kLeftCtrl, kRightCtrl, kLeftAlt, kRightAlt}) {
+      if (h.key == m && !h.late_break) return true;
+    }
+    return false;
+  });
+}
+
+bool LiveKeys::HostTakes(PcKey key, bool modified) {
+  if (!host_ || modified || !host_->Press(key)) return false;
+  if (host_->EndsSong()) Tap(pc_keys::kEsc, false, false, false);
+  return true;
+}
+
 void LiveKeys::Event(PcKey key, KeyEventType type) {
+  auto own = std::find(host_held_.begin(), host_held_.end(), key);
+  if (own != host_held_.end()) {
+    if (type == KeyEventType::kRelease) host_held_.erase(own);
+    return;
+  }
+  if (type == KeyEventType::kPress && HostTakes(key, ModifierHeld())) {
+    host_held_.push_back(key);
+    return;
+  }
   ReleaseTap();
   auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
   if (type != KeyEventType::kRelease) {
@@ -45,6 +70,7 @@ void LiveKeys::BreakNow(PcKey key) {
 }
 
 void LiveKeys::Tap(PcKey key, bool shift, bool alt, bool ctrl) {
+  if (HostTakes(key, shift || alt || ctrl)) return;
   std::vector<PcKey> chord;
   if (ctrl) chord.push_back(pc_keys::kLeftCtrl);
   if (alt) chord.push_back(pc_keys::kLeftAlt);

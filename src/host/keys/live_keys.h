@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/keys/host_keys.h"
 #include "host/keys/pc_keys.h"
 #include "host/keys/terminal_keys.h"
 #include "platform/core/clock.h"
@@ -31,6 +32,8 @@ class LiveKeys {
   void Take(const TerminalInput& in, bool real_releases);
   // Breaks every key a tap holds down.
   void ReleaseTap();
+  // The host's keys, pressed with no modifier, go to host instead of the PC.
+  void SetHost(HostControl* host) { host_ = host; }
 
  private:
   struct Held {
@@ -40,10 +43,15 @@ class LiveKeys {
   };
   // Sends the break a release put off, if key has one waiting.
   void BreakNow(PcKey key);
+  // Whether the host takes this press; a step of the list ends the song with Esc.
+  bool HostTakes(PcKey key, bool modified);
+  bool ModifierHeld() const;
 
   std::vector<PcKey> tap_;  // modifiers first, the key last
   pc::EventId tap_break_ = 0;
   std::vector<Held> held_;
+  HostControl* host_ = nullptr;
+  std::vector<PcKey> host_held_;  // the host's keys: their repeats and releases are its own
 };
 
 }  // namespace host

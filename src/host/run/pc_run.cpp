@@ -12,6 +12,7 @@
 #include "host/files/screen_files.h"
 #include "host/files/stem_files.h"
 #include "host/files/wav_writer.h"
+#include "host/run/busy_watch.h"
 #include "host/run/fatal_report_seen.h"
 #include "host/run/music_start_gate.h"
 #include "host/run/render_progress.h"
@@ -34,21 +35,21 @@ namespace host {
 
 namespace {
 
-void Refresh(const RunOutputs& outputs) {
+void Refresh(const RunOutputs& outputs, BusyWatch& busy) {
   HostWork host_work;
   if (pc::Gf1Card* card = pc::TheGf1()) card->RenderToNow();
   outputs.display->Refresh();
-  outputs.pacer->Pace(pc::Now());
+  outputs.pacer->Pace(pc::Now(), busy.Busy());
 }
 
 // Events of the run that are still queued when it ends must not run afterwards.
 using Alive = std::shared_ptr<bool>;
 
-void ScheduleRefresh(const RunOutputs& outputs, const Alive& alive) {
-  pc::ScheduleAt(pc::Now() + kRefreshPeriod, [outputs, alive] {
+void ScheduleRefresh(const RunOutputs& outputs, BusyWatch& busy, const Alive& alive) {
+  pc::ScheduleAt(pc::Now() + kRefreshPeriod, [outputs, &busy, alive] {
     if (!*alive) return;
-    Refresh(outputs);
-    ScheduleRefresh(outputs, alive);
+    Refresh(outputs, busy);
+    ScheduleRefresh(outputs, busy, alive);
   });
 }
 
@@ -262,7 +263,8 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
     if (options.headless) card->SetSinkOnThread(outputs.audio);
     else card->SetSink(outputs.audio);
   }
-  ScheduleRefresh(outputs, alive);
+  BusyWatch busy;
+  ScheduleRefresh(outputs, busy, alive);
 #if QVMOD_HAVE_VIDEO
   if (video && !from_music) video->Start(0);
 #endif
@@ -292,7 +294,7 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
   *alive = false;
   if (from_music) pc::TheDiagnosticPort().Watch({});
-  Refresh(outputs);
+  Refresh(outputs, busy);
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);
   outputs.audio->Finish();
   if (!options.wav_path.empty() && !resampled_wav && !wav.Ok()) {

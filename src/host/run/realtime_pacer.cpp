@@ -47,19 +47,57 @@ std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point 
   return std::min<std::chrono::nanoseconds>(ToWall(ahead), kOverdueTake);
 }
 
-void RealTimePacer::ShowWhenDue(pc::Time now, Wall::time_point wall) {
+void RealTimePacer::ShowWhenDue(pc::Time shown, Wall::time_point wall) {
   if (wall < next_show_) return;
   next_show_ = wall + kShowPeriod;
-  display_->Show(audio_ ? audio_->Heard() : now);
+  display_->Show(shown);
 }
 
-void RealTimePacer::Pace(pc::Time now) {
+void RealTimePacer::Pace(pc::Time now, bool busy) {
+  if (busy && (!audio_ || audio_->SkipSilence())) {
+    // The wall clock starts again from the PC's present once it waits.
+    anchored_ = false;
+    ShowWhenDue(now, Wall::now());
+    keys_->Wait(std::chrono::nanoseconds(0));
+    song_start_ = now;  // the song is heard from the end of the start-up on
+  } else {
+    KeepPace(now);
+  }
+  if (!control_) return;
+  pc::Time heard = audio_ ? audio_->Heard() : now;
+  control_->SetSongTime(heard > song_start_ ? heard - song_start_ : 0);
+  if (control_->Paused()) HoldStill(now);
+  // A song left for another is not heard to its end.
+  if (control_->Asked() != ListStep::kOn && audio_ && !left_) {
+    audio_->Hold(true);
+    left_ = true;
+  }
+}
+
+void RealTimePacer::HoldStill(pc::Time now) {
+  if (audio_) audio_->Hold(true);
+  display_->SetPaused(true);
+  pc::Time shown = audio_ ? audio_->Heard() : now;
+  next_show_ = {};
+  while (control_->Paused() && !pc::UserBreakRequested()) {
+    ShowWhenDue(shown, Wall::now());
+    keys_->Wait(kShowPeriod);
+  }
+  display_->SetPaused(false);
+  next_show_ = {};
+  ShowWhenDue(shown, Wall::now());
+  if (audio_) audio_->Hold(false);
+  anchored_ = false;
+}
+
+void RealTimePacer::KeepPace(pc::Time now) {
   Wall::time_point give_up = Wall::now() + kLongestWait;
   bool waited = false;
-  while (!pc::UserBreakRequested()) {
+  // A pause is held at once, not once the device has caught up.
+  while (!pc::UserBreakRequested() && !(control_ && control_->Paused())) {
     int64_t ahead = Ahead(now);
     Wall::time_point wall = Wall::now();
-    ShowWhenDue(now, wall);
+    ShowWhenDue(audio_ ? audio_->Heard() : now, wall);
     if (ahead <= 0 || wall >= give_up) break;
     auto wait = std::min({WaitFor(ahead, wall), std::chrono::nanoseconds(give_up - wall),
                           std::chrono::nanoseconds(next_show_ - wall)});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "host/keys/host_keys.h"
 #include "host/run/run_outputs.h"
 
 namespace host {
@@ -30,29 +31,45 @@ class PlaybackClock {
   virtual pc::Time Heard() = 0;
   // How far beyond Played the PC is to have made its sound.
   virtual pc::Time Lead() = 0;
+  // Paused: the device stops at once, what it holds unheard is let go and played again on
+  // resuming, from the frame that was being heard.
+  virtual void Hold(bool) {}
   // When Played can next change, for a device that takes its sound a buffer at a time;
   // none when that is not known.
   virtual std::optional<std::chrono::steady_clock::time_point> NextChange() { return std::nullopt; }
+  // Lets the sound made since the pacer last looked go unheard, its time counted as played
+  // at once. False, with the sound kept, when some of it is not silence or the device
+  // cannot.
+  virtual bool SkipSilence() { return false; }
 };
 
 class RealTimePacer final : public Pacer {
  public:
-  // audio null: paced by the wall clock, and what is shown is the PC's present.
-  RealTimePacer(KeySource* keys, PlaybackClock* audio, Display* display)
-      : keys_(keys), audio_(audio), display_(display) {}
-  void Pace(pc::Time now) override;
+  // audio null: paced by the wall clock, and what is shown is the PC's present. control
+  // (may be null): the host's keys, whose pause holds the PC still inside Pace.
+  RealTimePacer(KeySource* keys, PlaybackClock* audio, Display* display, HostControl* control = nullptr)
+      : keys_(keys), audio_(audio), display_(display), control_(control) {}
+  // A busy program's silence is not waited for: the PC runs on at once.
+  void Pace(pc::Time now, bool busy) override;
 
  private:
   // How far now lies ahead of what may be made by this moment; <= 0: go on.
   int64_t Ahead(pc::Time now);
   // How long to wait, ahead units too far on at this moment.
   std::chrono::nanoseconds WaitFor(int64_t ahead, std::chrono::steady_clock::time_point wall);
-  // Shows a frame when one is due.
-  void ShowWhenDue(pc::Time now, std::chrono::steady_clock::time_point wall);
+  // Waits until the device has played to within the lead of now.
+  void KeepPace(pc::Time now);
+  // While paused: no time passes for the PC, the device is silent, keys are taken.
+  void HoldStill(pc::Time now);
+  // Shows the screen of virtual time `shown` when a frame is due.
+  void ShowWhenDue(pc::Time shown, std::chrono::steady_clock::time_point wall);
 
   KeySource* keys_;
   PlaybackClock* audio_;
   Display* display_;
+  HostControl* control_;
+  pc::Time song_start_ = 0;  // the PC's time at the last pace of a busy program
+  bool left_ = false;        // for another song of the list: the device holds
   bool anchored_ = false;
   pc::Time anchor_time_ = 0;
   std::chrono::steady_clock::time_point anchor_wall_;

@@ -74,8 +74,8 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
   return have_display ? Front::kWindow : Front::kNone;
 }
 
-std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed, bool& output_failed, RunEnd* end) {
+std::optional<int> RealTimeRun(const Options& options, const RunContext& context, HostControl& control,
+                               std::string& notes, bool& window_closed, bool& output_failed, RunEnd* end) {
   const char* display_name = std::getenv("DISPLAY");
   const char* wayland_name = std::getenv("WAYLAND_DISPLAY");
   bool have_display = (display_name && *display_name) || (wayland_name && *wayland_name);
@@ -106,6 +106,7 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     }
     display = window.get();
     keys = window.get();
+    window->SetHostControl(&control);
   }
 #else
   if (front == Front::kWindow) {
@@ -139,11 +140,12 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
         session, ChooseColourDepth(std::getenv("COLORTERM"), session.DirectColour()),
         [silent, sound]() -> std::string { return silent ? " (no sound device)" : sound ? sound->Trouble() : ""; });
     terminal_keys = std::make_unique<TerminalKeyboard>(session);
+    terminal_keys->SetHostControl(&control);
     display = terminal_display.get();
     keys = terminal_keys.get();
   }
 
-  RealTimePacer pacer(keys, playback, display);
+  RealTimePacer pacer(keys, playback, display, &control);
   std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed, end);
   session.Close();
   if (device) notes += device->Notes();

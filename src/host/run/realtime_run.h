@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "host/keys/host_keys.h"
 #include "host/run/headless_run.h"
 #include "host/run/pc_run.h"
 
@@ -20,8 +21,9 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 // before it returns. A line for standard error that cannot wait (no sound device) is
 // written at once, before the terminal is taken, and stays in the terminal's title while
 // the program runs. window_closed tells whether the run ended by closing its window,
-// output_failed whether a write of an output failed.
-std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed, bool& output_failed, RunEnd* end = nullptr);
+// output_failed whether a write of an output failed. control takes the host's keys.
+std::optional<int> RealTimeRun(const Options& options, const RunContext& context, HostControl& control,
+                               std::string& notes, bool& window_closed, bool& output_failed,
+                               RunEnd* end = nullptr);
 
 }  // namespace host

@@ -15,6 +15,8 @@ class Display {
   virtual void Refresh() = 0;
   // Called on the wall clock, a frame at a time: shows the screen of virtual time `heard`.
   virtual void Show(pc::Time heard) = 0;
+  // The title says so while the run is paused.
+  virtual void SetPaused(bool) {}
 };
 
 class NoDisplay final : public Display {
@@ -39,13 +41,15 @@ class Pacer {
  public:
   virtual ~Pacer() = default;
   // Called on the periodic clock event; may sleep until real time catches up with now.
-  virtual void Pace(pc::Time now) = 0;
+  // busy: since the last call the program was busy with the card silent, and nobody
+  // waits for what it made.
+  virtual void Pace(pc::Time now, bool busy) = 0;
 };
 
 // Headless: as fast as the host allows.
 class NoPacer final : public Pacer {
  public:
-  void Pace(pc::Time) override {}
+  void Pace(pc::Time, bool) override {}
 };
 
 }  // namespace host

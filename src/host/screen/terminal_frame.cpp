@@ -74,6 +74,21 @@ TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bo
   return f;
 }
 
+TermFrame Centred(const TermFrame& f, int cols, int rows) {
+  int left = std::max(0, (cols - f.cols) / 2), top = std::max(0, (rows - f.rows) / 2);
+  if (left == 0 && top == 0) return f;
+  TermFrame out = f;
+  out.cols = f.cols + 2 * left;
+  out.rows = f.rows + 2 * top;
+  out.cells.assign(size_t(out.cols * out.rows), TermCell{});
+  for (int row = 0; row < f.rows; ++row) {
+    std::copy_n(f.cells.begin() + row * f.cols, f.cols, out.cells.begin() + (row + top) * out.cols + left);
+  }
+  out.cursor_col = f.cursor_col + left;
+  out.cursor_row = f.cursor_row + top;
+  return out;
+}
+
 TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 256>& dac, int cols,
                         int rows) {
   constexpr int W = pc::kGraphicsWidth, H = pc::kGraphicsHeight;

@@ -44,6 +44,10 @@ TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bo
 TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 256>& dac, int cols,
                         int rows);
 
+// f in the middle of a terminal of cols x rows that is larger, the rest blank; as it is
+// when it fills the terminal in either direction.
+TermFrame Centred(const TermFrame& f, int cols, int rows);
+
 // A text for a terminal too small for the screen, wrapped at its blanks to cols and cut
 // to rows; a word longer than a line is broken.
 TermFrame NoticeFrame(const std::string& text, int cols, int rows);

@@ -14,7 +14,8 @@ namespace host {
   X(InitSubSystem) X(QuitSubSystem) X(GetError) X(SetHint) X(GetDefaultAudioInfo)                 \
   X(OpenAudioDevice) X(PauseAudioDevice) X(CloseAudioDevice) X(CreateWindow) X(DestroyWindow)     \
   X(GetWindowSurface) X(LockSurface) X(UnlockSurface) X(ConvertPixels) X(UpdateWindowSurface)     \
-  X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout) X(GetCurrentVideoDriver)
+  X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout) X(GetCurrentVideoDriver)          \
+  X(SetWindowTitle)
 
 struct SdlLibrary {
 #define QVMOD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

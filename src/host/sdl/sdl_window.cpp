@@ -195,6 +195,8 @@ bool SdlWindow::ReadBack(Picture& out) {
                            SDL_PIXELFORMAT_ARGB8888, out.argb.data(), out.width * 4) == 0;
 }
 
+void SdlWindow::SetPaused(bool paused) { Sdl().SetWindowTitle(window_, paused ? "qvmod (paused)" : "qvmod"); }
+
 void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
   HostClock::time_point until = HostClock::now() + up_to;
   SDL_Event e;

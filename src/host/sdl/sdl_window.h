@@ -40,6 +40,8 @@ class SdlWindow final : public Display, public KeySource {
   void Refresh() override;
   void Show(pc::Time heard) override;
   void Wait(std::chrono::nanoseconds up_to) override;
+  void SetPaused(bool paused) override;
+  void SetHostControl(HostControl* control) { keys_.SetHost(control); }
   // The window's pixels as last presented, for tests.
   bool ReadBack(Picture& out);
   // True once the user has closed the window, or its display has gone.

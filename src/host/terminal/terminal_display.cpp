@@ -31,7 +31,7 @@ TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at
   const ScreenState& vga = screen;
   if (vga.Mode() == 0x13) {
     TermFrame f = cols >= kGraphicsMinCols && rows >= kGraphicsMinRows
-                      ? GraphicsFrame(vga.Pixels(), vga.Dac(), cols, rows)
+                      ? Centred(GraphicsFrame(vga.Pixels(), vga.Dac(), cols, rows), cols, rows)
                       : NoticeFrame(TooSmall(kGraphicsMinCols, kGraphicsMinRows, cols, rows), cols, rows);
     f.title = "qvmod";
     return f;
@@ -46,6 +46,7 @@ TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at
     f.cursor_shown = vga.CursorShown() && vga.CursorRow() < f.rows;
     f.cursor_col = vga.CursorCol();
     f.cursor_row = vga.CursorRow();
+    f = Centred(f, cols, rows);
   }
   f.title = StatusTitle(vga.TextCells());
   return f;
@@ -57,6 +58,11 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, ColourDepth depth, Ti
 }
 
 void TerminalDisplay::Refresh() { history_.Keep(pc::Now()); }
+
+void TerminalDisplay::SetPaused(bool paused) {
+  paused_ = paused;
+  painted_ = false;
+}
 
 void TerminalDisplay::Show(pc::Time heard) {
   if (!session_.Active()) return;
@@ -81,6 +87,7 @@ void TerminalDisplay::Show(pc::Time heard) {
   out_.clear();
   TermFrame frame = ScreenFrame(cols_, rows_, *screen, heard);
   frame.title += note;
+  if (paused_) frame.title += " (paused)";
   painter_.Paint(frame, out_);
   if (!out_.empty()) session_.Write(out_);
 }

@@ -31,10 +31,12 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(TerminalSession& session, ColourDepth depth, TitleNote title_note);
   void Refresh() override;
   void Show(pc::Time heard) override;
+  void SetPaused(bool paused) override;
 
  private:
   TerminalSession& session_;
   TitleNote title_note_;
+  bool paused_ = false;
   ScreenHistory history_;
   TerminalPainter painter_;
   int cols_ = 80, rows_ = 25;

@@ -13,6 +13,7 @@ class TerminalKeyboard final : public KeySource {
  public:
   explicit TerminalKeyboard(TerminalSession& session);
   void Wait(std::chrono::nanoseconds up_to) override;
+  void SetHostControl(HostControl* control) { keys_.SetHost(control); }
 
  private:
   void Take(const std::vector<TerminalInput>& inputs);

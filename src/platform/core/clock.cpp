@@ -43,6 +43,7 @@ void UpdateNextTime() {
 }
 
 bool g_in_exit_chain = false;
+uint64_t g_waits = 0;  // events waited for by the foreground
 
 // Runs the first due event, if any is due by target. Returns whether one ran.
 bool RunOneEvent(Time target) {
@@ -116,6 +117,7 @@ namespace detail {
 Time g_now = 0;
 Time g_next_time = kNever;
 int g_idle_loads = 0;
+uint64_t g_shared_loads = 0;
 bool g_request_ready = false;
 std::atomic<uint64_t> g_progress{0};
 
@@ -142,6 +144,9 @@ void VolatileLoadSlow() {
   SkipPoll();
 }
 }  // namespace detail
+
+uint64_t SharedLoads() { return detail::g_shared_loads; }
+uint64_t Waits() { return g_waits; }
 
 void SetInExitChain(bool on) { g_in_exit_chain = on; }
 
@@ -200,6 +205,7 @@ void WaitUntil(Time t, const std::function<bool()>& until) {
   TakeUserBreak();
   while (g_now < t) {
     if (until && until()) return;
+    ++g_waits;
     Time next = NextEventTime();
     AdvanceTo(next < t ? next : t);
     DeliverInterrupts();
@@ -210,6 +216,7 @@ void WaitUntil(Time t, const std::function<bool()>& until) {
 void WaitForEvent() {
   Time next = NextEventTime();
   if (next == kNever) return;
+  ++g_waits;
   AdvanceTo(next > g_now ? next : g_now);
   DeliverInterrupts();
   TakeUserBreak();
@@ -228,6 +235,8 @@ void ResetClock() {
   s.events.clear();
   g_next_time = kNever;
   g_idle_loads = 0;
+  detail::g_shared_loads = 0;
+  g_waits = 0;
   g_break_requested.store(false);
   g_quiet_until.store(0);
   g_in_exit_chain = false;

@@ -63,6 +63,12 @@ bool UserBreakRequested();
 // Counts every advance of the clock, for the watchdog on another thread.
 uint64_t ClockProgress();
 
+// Loads of shared variables by the foreground since the clock was reset: a program that
+// polls its keyboard or waits on an interrupt makes them; one that loads a file does not.
+uint64_t SharedLoads();
+// The events the foreground has waited for in WaitUntil and WaitForEvent since then.
+uint64_t Waits();
+
 // Back to time 0 with no events.
 void ResetClock();
 

@@ -16,6 +16,7 @@ constexpr int kIdleLoads = 256;
 // A load of a shared variable: an interrupt window; many in a row are a poll loop.
 [[gnu::always_inline]] inline void VolatileLoad() {
   if (InHandler()) return;
+  ++detail::g_shared_loads;
   const Time target = detail::g_now + cost::kVolatileAccess;
   if (!detail::Quiet(target) || detail::g_idle_loads + 1 >= detail::kIdleLoads)
     return detail::VolatileLoadSlow();

@@ -84,13 +84,16 @@ void RealTime(const std::vector<std::string>& words, RecordingDevice& device) {
   NoDisplay display;
   RealTimePacer pacer(&device, &device, &display, device.pause);
   std::string notes;
-  ASSERT_TRUE(RunOnPc(options, Context(), {&display, &device, &pacer}, notes)) << notes;
+  bool output_failed = false;
+  ASSERT_TRUE(RunOnPc(options, Context(), {&display, &device, &pacer}, notes, output_failed)) << notes;
+  EXPECT_FALSE(output_failed);
   pc::PowerOff();
 }
 
 std::string HeadlessWav() {
   auto wav = testsupport::TestFilesDir() / "live-start.wav";
-  RunResult headless = HeadlessRun({"--time-limit=3", "--loops", "0", "--wav", wav.string(), Song()}, Context());
+  RunResult headless =
+      HeadlessRun({"--whole-run", "--time-limit=3", "--loops", "0", "--wav", wav.string(), Song()}, Context());
   EXPECT_EQ(headless.exit_code, 255);
   return ReadAll(wav);
 }

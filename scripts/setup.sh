@@ -9,7 +9,7 @@ player_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libsndf
   libpulse-dev libsoxr-dev console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev tmux xvfb xdotool flac
   man-db desktop-file-utils libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  valgrind clang-16 libclang-rt-16-dev pulseaudio pulseaudio-utils)
+  valgrind clang-16 libclang-rt-16-dev pulseaudio pulseaudio-utils stress-ng)
 packages=("${player_packages[@]}")
 [ "${1:-}" = "--player" ] || packages+=("${test_packages[@]}")
 missing=()

@@ -25,7 +25,7 @@ std::string WithName(const std::string& pattern, const std::string& name) {
 
 std::vector<std::string*> OutputPaths(Options& options) {
   std::vector<std::string*> paths = {&options.wav_path, &options.flac_path, &options.dump_path,
-                                     &options.png_path};
+                                     &options.png_path, &options.record_keys_path};
   for (Shot& shot : options.shots) paths.push_back(&shot.path);
   return paths;
 }

@@ -7,6 +7,7 @@
 #include "host/files/output_guard.h"
 #include "host/files/screen_files.h"
 #include "host/files/wav_writer.h"
+#include "host/keys/key_recorder.h"
 #include "host/run/watchdog.h"
 #include "main/program.h"
 #include "platform/devices/gf1/gf1.h"
@@ -78,6 +79,7 @@ std::string RefuseOutputs(const Options& options, const RunContext& context) {
   check("--video", options.video_path, {kMatroskaFile, kMp4File});
   check("--png", options.png_path, {kPngFile});
   for (const Shot& shot : options.shots) check("--shot", shot.path, {kPngFile, kDumpFile});
+  check("--record-keys", options.record_keys_path, {kKeyScriptFile});
   for (const std::string& reason : refused) {
     if (!reason.empty()) return reason;
   }
@@ -156,6 +158,15 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
 
   LoopLimit = LoopsOf(options);
 
+  KeyRecorder recorder;
+  if (!options.record_keys_path.empty()) {
+    std::string error;
+    if (!recorder.Open(options.record_keys_path, error)) {
+      Note(notes, "--record-keys: " + error);
+      return std::nullopt;
+    }
+    RecordKeysTo(&recorder);
+  }
   Alive alive = std::make_shared<bool>(true);
   ScheduleKeyEvents(options.keys);
   if (options.has_time_limit || options.headless) {
@@ -191,6 +202,10 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
 
   *alive = false;
   Refresh(outputs);
+  RecordKeysTo(nullptr);
+  if (!options.record_keys_path.empty() && !recorder.Close()) {
+    Note(notes, "--record-keys: cannot write '" + options.record_keys_path + "'");
+  }
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);
   outputs.audio->Finish();
   if (!options.wav_path.empty() && !resampled_wav && !wav.Ok()) {

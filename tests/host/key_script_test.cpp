@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/keys/key_recorder.h"
 #include "host/keys/key_script.h"
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
@@ -51,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        {S(3), 0x01}, {S(3.04), 0x81}}},
         // Written out of order, the events still come in time order; blanks of any width.
         ScriptCase{"  3:+A \t 1:+B\n", {{S(1), 0x30}, {S(3), 0x1E}}},
+        // Any key by its scan code, grey ones with their prefix; comments to the line's end.
+        ScriptCase{"1:+#2B 2:-#E035", {{S(1), 0x2B}, {S(2), 0xE0}, {S(2), 0xB5}}},
+        ScriptCase{"# kept 1:A\n2:+B # 3:+C\n4:-B", {{S(2), 0x30}, {S(4), 0xB0}}},
         ScriptCase{"", {}}));
 
 class KeyScriptRefuses : public ::testing::TestWithParam<const char*> {};
@@ -67,7 +71,39 @@ TEST_P(KeyScriptRefuses, WithOneLineNamingTheWord) {
 INSTANTIATE_TEST_SUITE_P(Malformed, KeyScriptRefuses,
                          ::testing::Values("Enter", "x:Enter", "-1:Enter", "1e3:Enter", "1..2:A",
                                            ".:A", "1:", "1:+", "1:-", "1:Foo", "1:enter", "1:Alt+",
-                                           "1:X+Alt", "1:Alt++X", "1:Shift", "1:a", "1:F0", "1:F13", "1:F1x"));
+                                           "1:X+Alt", "1:Alt++X", "1:Shift", "1:a", "1:F0", "1:F13", "1:F1x",
+                                           "1:#", "1:#1", "1:#00", "1:#80", "1:#E0", "1:#E1_1C",
+                                           "1:#E11C", "1:#1G", "1:#60"));
+
+// A recorded time, written and read back, is the PC's time to the unit.
+TEST(KeyScript, RecordedTimesReadBackExactly) {
+  for (pc::Time at : {pc::Time(0), pc::Time(1), pc::Seconds(0.55) + 7, pc::Seconds(59.99) - 3,
+                      pc::Seconds(3600) + 123456789, pc::Seconds(86400) - 1}) {
+    Events events;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript(ExactSeconds(at) + ":+A", events, error)) << error;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at, at) << ExactSeconds(at);
+  }
+}
+
+// Every key a live source can send is written so that the script reads it back.
+TEST(KeyScript, EveryKeysNameReadsBackAsThatKey) {
+  for (int grey = 0; grey <= 1; ++grey) {
+    for (int make = 1; make < 0x80; ++make) {
+      if (make == 0x60) continue;  // E0h: the prefix itself, never a key
+      const PcKey key{uint8_t(make), grey == 1};
+      const std::string word = "1:+" + KeyScriptName(key);
+      Events events;
+      std::string error;
+      ASSERT_TRUE(ParseKeyScript(word, events, error)) << word << ": " << error;
+      Events expected;
+      if (key.grey) expected.push_back({S(1), 0xE0});
+      expected.push_back({S(1), uint8_t(make)});
+      EXPECT_EQ(events, expected) << word;
+    }
+  }
+}
 
 // Scheduled one at a time into the clock's queue, two hundred thousand taps would take
 // most of an hour.

@@ -1,11 +1,27 @@
 #include "host/app/options.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "host/app/seconds_text.h"
 #include "host/video/video_format.h"
 
 namespace host {
 
 namespace {
+
+// A key script kept in a file (--keys @FILE).
+bool ReadScript(const std::string& path, std::string& script, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "--keys: cannot read '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -67,7 +83,7 @@ enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
   kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kStems, kDump, kPng,
   kShot, kCpu, kEms, kGusMem, kHeap, kFont,
-  kVideo, kVideoFps, kVideoSize, kVideoLossless, kShuffle,
+  kVideo, kVideoFps, kVideoSize, kVideoLossless, kShuffle, kRecordKeys,
 };
 
 struct OptionInfo {
@@ -93,8 +109,12 @@ constexpr OptionInfo kOptions[] = {
      "later, +KEY is a press only, -KEY a release only; chords with Shift+, Ctrl+, Alt+. "
      "Keys: Esc Enter Up Down Left Right PgUp PgDn Home End Ins Del KpPlus KpMinus Space "
      "Tab Backspace F1..F12 0..9 A..Z, and the modifiers alone: LShift RShift Ctrl Alt "
-     "RCtrl RAlt (\"1:+Alt 1.5:X 2:-Alt\" holds Alt while X is pressed); in a list the "
-     "times start again with each song"},
+     "RCtrl RAlt (\"1:+Alt 1.5:X 2:-Alt\" holds Alt while X is pressed), or any key by its "
+     "scan code in hex, #2B or #E035 for a grey one; @FILE reads the script from FILE; in a "
+     "list the times start again with each song"},
+    {"--record-keys", Opt::kRecordKeys, "FILE",
+     "write every key the PC receives, at the exact virtual time it receives it, to FILE "
+     "as a key script: --keys @FILE plays the same session again"},
     {"--time-limit", Opt::kTimeLimit, "S",
      "end each song's run with the user break after S seconds of virtual time, with a line "
      "on standard error; a list goes on with the next song (a headless run that may loop "
@@ -196,7 +216,16 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kWholeRun: options.whole_run = true; return true;
     case Opt::kQuiet: options.quiet = true; return true;
     case Opt::kKeys:
+      if (!v.empty() && v[0] == '@') {
+        std::string script;
+        if (!ReadScript(v.substr(1), script, error)) return false;
+        return ParseKeyScript(script, options.keys, error);
+      }
       return ParseKeyScript(v, options.keys, error);
+    case Opt::kRecordKeys:
+      if (v.empty()) return bad("a file name");
+      options.record_keys_path = v;
+      return true;
     case Opt::kLoops:
       if (!ParseNumber(v, 65535, n)) return bad("0 to 65535");
       options.has_loops = true;

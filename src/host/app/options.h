@@ -28,6 +28,7 @@ struct Options {
   bool version = false;
   pc::MachineSettings machine;  // cpu, vga, ems, gus, heap; args are the DOS parameters
   std::vector<KeyEvent> keys;
+  std::string record_keys_path;  // the PC's keys of the run, written as a key script
   bool has_time_limit = false;
   pc::Time time_limit = 0;
   bool quiet_end = false;  // the time limit ends the song as Esc does

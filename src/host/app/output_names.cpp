@@ -34,7 +34,8 @@ struct Output {
 std::vector<Output> Outputs(Options& options) {
   std::vector<Output> outputs = {{"--wav", &options.wav_path},     {"--flac", &options.flac_path},
                                  {"--stems", &options.stems_path}, {"--video", &options.video_path},
-                                 {"--dump", &options.dump_path},   {"--png", &options.png_path}};
+                                 {"--dump", &options.dump_path},   {"--png", &options.png_path},
+                                 {"--record-keys", &options.record_keys_path}};
   for (Shot& shot : options.shots) outputs.push_back({"--shot", &shot.path});
   return outputs;
 }

@@ -24,6 +24,7 @@ inline constexpr FileKind kPngFile{"PNG", 0, "\x89PNG\r\n\x1a\n"};
 inline constexpr FileKind kFlacFile{"FLAC", 0, "fLaC"};
 inline constexpr FileKind kMatroskaFile{"Matroska or WebM", 0, "\x1a\x45\xdf\xa3"};
 inline constexpr FileKind kMp4File{"MP4", 4, "ftyp"};
+inline constexpr FileKind kKeyScriptFile{"key script", 0, "# qvmod key script"};
 
 // Empty when option may write path; otherwise a one-line reason that names the file.
 // inputs are the files named on the command line to be read.

@@ -1,12 +1,14 @@
 #include "host/keys/key_script.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstddef>
 #include <optional>
 
-#include "host/keys/pc_keys.h"
 #include "host/app/seconds_text.h"
-#include "platform/devices/keyboard_controller.h"
+#include "host/keys/key_recorder.h"
+#include "host/keys/pc_keys.h"
 
 namespace host {
 
@@ -46,8 +48,23 @@ std::optional<PcKey> Find(const KeyName (&table)[N], const std::string& name) {
   return std::nullopt;
 }
 
+// A key by its scan code in hex: "#1C", or "#E01C" for a grey one.
+std::optional<PcKey> ScanCodeKey(const std::string& name) {
+  if (name.size() != 3 && name.size() != 5) return std::nullopt;
+  if (name[0] != '#' || name.find_first_not_of("0123456789ABCDEFabcdef", 1) != std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned long code = std::stoul(name.substr(1), nullptr, 16);
+  if (name.size() == 5 && code >> 8 != kGreyPrefix) return std::nullopt;
+  // 60h would break as E0h, the prefix: no key has it.
+  const unsigned long make = code & 0xFF;
+  if (make == 0 || make >= kBreakBit || make == (kGreyPrefix & ~kBreakBit)) return std::nullopt;
+  return PcKey{uint8_t(make), name.size() == 5};
+}
+
 std::optional<PcKey> FindKey(const std::string& name) {
   if (auto named = Find(kNamedKeys, name)) return named;
+  if (auto scanned = ScanCodeKey(name)) return scanned;
   if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
     char typed = name[0] >= 'A' && name[0] <= 'Z' ? char(name[0] - 'A' + 'a') : name[0];
     if (auto key = KeyOfCharacter(typed)) return key->key;
@@ -65,13 +82,33 @@ void Add(std::vector<KeyEvent>& out, pc::Time at, PcKey key, bool release) {
 
 }  // namespace
 
+std::string KeyScriptName(PcKey key) {
+  for (const KeyName& k : kNamedKeys) {
+    if (k.key == key) return k.name;
+  }
+  for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789")) {
+    if (KeyOfCharacter(c)->key == key) return std::string(1, char(std::toupper(c)));
+  }
+  for (int n = 1; n <= 12; ++n) {
+    if (pc_keys::FunctionKey(n) == key) return "F" + std::to_string(n);
+  }
+  char hex[8];
+  std::snprintf(hex, sizeof hex, key.grey ? "#E0%02X" : "#%02X", key.make);
+  return hex;
+}
+
 bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>& events, std::string& error) {
   std::vector<KeyEvent> out;
   size_t pos = 0;
   while (true) {
-    size_t start = script.find_first_not_of(" \t\n", pos);
+    size_t start = script.find_first_not_of(" \t\r\n", pos);
     if (start == std::string::npos) break;
-    size_t end = script.find_first_of(" \t\n", start);
+    if (script[start] == '#') {  // a comment, to the end of its line
+      pos = script.find('\n', start);
+      if (pos == std::string::npos) break;
+      continue;
+    }
+    size_t end = script.find_first_of(" \t\r\n", start);
     if (end == std::string::npos) end = script.size();
     std::string word = script.substr(start, end - start);
     pos = end;
@@ -125,7 +162,7 @@ void ScheduleKeyEvents(const std::vector<KeyEvent>& events) {
   timed.reserve(events.size());
   for (const KeyEvent& e : events) {
     uint8_t byte = e.scan_byte;
-    timed.emplace_back(e.at, [byte] { pc::TheKeyboardController().Feed(byte); });
+    timed.emplace_back(e.at, [byte] { FeedScanByte(byte); });
   }
   pc::ScheduleInOrder(std::move(timed));
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/devices/keyboard_controller.h"
+#include "host/keys/key_recorder.h"
 
 namespace host {
 
@@ -23,9 +23,8 @@ constexpr KeyRow kRows[] = {
 };
 
 void Feed(PcKey key, uint8_t byte) {
-  pc::KeyboardController& kbc = pc::TheKeyboardController();
-  if (key.grey) kbc.Feed(kGreyPrefix);
-  kbc.Feed(byte);
+  if (key.grey) FeedScanByte(kGreyPrefix);
+  FeedScanByte(byte);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host/files/screen_files.h"
 #include "host/files/stem_files.h"
 #include "host/files/wav_writer.h"
+#include "host/keys/key_recorder.h"
 #include "host/run/busy_watch.h"
 #include "host/run/fatal_report_seen.h"
 #include "host/run/music_start_gate.h"
@@ -105,6 +106,7 @@ std::string RefuseOutputs(const Options& options, const RunContext& context) {
     for (unsigned c = 1; c <= 8; ++c) check("--stems", StemPath(options.stems_path, c), {kWavFile});
   }
   for (const Shot& shot : options.shots) check("--shot", shot.path, {kPngFile, kDumpFile});
+  check("--record-keys", options.record_keys_path, {kKeyScriptFile});
   for (const std::string& reason : refused) {
     if (!reason.empty()) return reason;
   }
@@ -241,6 +243,15 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   pc::Boot(settings);
   if (break_before) pc::RequestUserBreak();
 
+  KeyRecorder recorder;
+  if (!options.record_keys_path.empty()) {
+    std::string error;
+    if (!recorder.Open(options.record_keys_path, error)) {
+      Note(notes, "--record-keys: " + error);
+      return std::nullopt;
+    }
+    RecordKeysTo(&recorder);
+  }
   Alive alive = std::make_shared<bool>(true);
   ScheduleKeyEvents(options.keys);
   bool limit_reached = false;
@@ -295,6 +306,10 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   *alive = false;
   if (from_music) pc::TheDiagnosticPort().Watch({});
   Refresh(outputs, busy);
+  RecordKeysTo(nullptr);
+  if (!options.record_keys_path.empty() && !recorder.Close()) {
+    failed("--record-keys: cannot write '" + options.record_keys_path + "'");
+  }
   if (pc::Gf1Card* card = pc::TheGf1()) card->SetSink(nullptr);
   outputs.audio->Finish();
   if (!options.wav_path.empty() && !resampled_wav && !wav.Ok()) {

@@ -1,15 +1,24 @@
 #include "host/files/png_writer.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "host/screen/terminal_frame.h"
 
+#if QVMOD_HAVE_PNG
+#include <png.h>
+#endif
+
 namespace host {
 
+#if !QVMOD_HAVE_PNG
+bool WritePng(const std::string& path, int, int, const uint8_t*, const std::array<pc::DacEntry, 256>&,
+              std::string& error) {
+  error = path + ": this build has no libpng, no PNG written";
+  return false;
+}
+#else
 bool WritePng(const std::string& path, int width, int height, const uint8_t* pixels,
               const std::array<pc::DacEntry, 256>& dac, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -45,5 +54,7 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* pix
   }
   return true;
 }
+
+#endif
 
 }  // namespace host

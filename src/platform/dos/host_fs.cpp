@@ -30,12 +30,20 @@ uint32_t DosStamp(time_t t) {
 
 }  // namespace
 
+// The effective user's rights, as the kernel checks them on open. Emscripten's file system
+// knows one user and refuses the flag.
+#ifdef __EMSCRIPTEN__
+constexpr int kAsOpenWould = 0;
+#else
+constexpr int kAsOpenWould = AT_EACCESS;
+#endif
+
 std::string Join(const std::string& dir, const std::string& name) {
   return (std::filesystem::path(dir) / name).string();
 }
 
 bool MayRead(const std::string& host_path) {
-  return faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) == 0;
+  return faccessat(AT_FDCWD, host_path.c_str(), R_OK, kAsOpenWould) == 0;
 }
 
 bool MayWrite(const std::string& host_path) {
@@ -45,7 +53,7 @@ bool MayWrite(const std::string& host_path) {
   // Without any write bit a file is read-only for everyone, root too, as DOS's attribute is.
   if ((st.st_mode & 0222) == 0) return false;
   if (statvfs(host_path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return false;
-  return faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) == 0;
+  return faccessat(AT_FDCWD, host_path.c_str(), W_OK, kAsOpenWould) == 0;
 }
 
 bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out) {

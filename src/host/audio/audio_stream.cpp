@@ -67,10 +67,12 @@ void AudioStream::Finish() {
   Queue();
   auto give_up = Wall::now() + kFinishGrace;
   while ((Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Linger(std::chrono::milliseconds(5));
   }
   Stop();
 }
+
+void AudioStream::Linger(std::chrono::milliseconds moment) { std::this_thread::sleep_for(moment); }
 
 pc::Time AudioStream::Played() {
   Resample();

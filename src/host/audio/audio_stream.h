@@ -43,6 +43,8 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   virtual void Stop() = 0;
   // New sound is in the queue, for a device that waits to be given it.
   virtual void Fed() {}
+  // Waits a moment at the end while the device plays out what it holds.
+  virtual void Linger(std::chrono::milliseconds moment);
 
  private:
   using Wall = std::chrono::steady_clock;

@@ -10,6 +10,7 @@
 #include "host/files/wav_writer.h"
 #include "host/run/headless_run.h"
 #include "host/run/pc_run.h"
+#include "platform/core/machine.h"
 
 extern char** environ;
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     host::RunContext run_context = context;
     if (!item.empty()) host::ForListItem(item, run, run_context);
     host::RunResult result = host::HeadlessRunParsed(run, run_context);
+    pc::PowerOff();
     Print(run.wav_path == host::kStandardOutput ? stderr : stdout, result.stdout_text);
     Print(stderr, result.stderr_text);
     last = result.exit_code;

@@ -61,6 +61,20 @@ try {
     const rate = (b[0] - a[0]) / ((b[1] - a[1]) / 1000);
     check(Math.abs(rate - kCardRate) / kCardRate < 0.05,
           `frames grow at the card's rate: ${rate.toFixed(0)} a second`);
+    // Space: the clock and the sound stand still, and go on from there.
+    await page.focus('#screen');
+    await page.keyboard.press('Space');
+    await waitFor(page, () => window.qvmod.status().state === 'paused', 'Space pauses');
+    const held = await status(page);
+    await page.waitForTimeout(1000);
+    const still = await status(page);
+    check(still.state === 'paused' && still.seconds === held.seconds && still.frames === held.frames,
+          'paused, the clock and the sound stand still');
+    await page.keyboard.press('Space');
+    await waitFor(page, () => window.qvmod.status().seconds > 0 && window.qvmod.status().state === 'playing',
+                  'Space goes on');
+    await page.waitForTimeout(500);
+    check((await status(page)).seconds > still.seconds, 'after the pause the clock goes on');
     const before = await pixels(page);
     await page.focus('#screen');
     await page.keyboard.press('Enter');

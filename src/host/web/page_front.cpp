@@ -14,6 +14,8 @@ namespace {
 
 // The worklet's queue is kept this full: a tenth of a second at the card's rate.
 constexpr size_t kWorkletQueue = 2048;
+// How often a paused page is asked whether it goes on, in milliseconds.
+constexpr unsigned kPausedPoll = 50;
 // The worklet plays 128 frames at a time.
 constexpr size_t kQuantum = 128;
 
@@ -35,6 +37,7 @@ EM_JS(int, PageNextKey, (char* code, char* key, int size), {
   stringToUTF8(next.key, key, size);
   return next.event;
 });
+EM_JS(int, PagePaused, (), { return Module.qvmodPage && Module.qvmodPage.paused() ? 1 : 0; });
 EM_JS(void, PageClock, (double seconds), { if (Module.qvmodPage) Module.qvmodPage.clock(seconds); });
 EM_JS(void, PageWorkletStop, (), { if (Module.qvmodPage) Module.qvmodPage.stop(); });
 // Rows first to last (inclusive) of the picture changed.
@@ -90,6 +93,8 @@ void PageScreen::Wait(std::chrono::nanoseconds up_to) {
   if (audio_) audio_->Feed();
   // The browser's timers are whole milliseconds; the page's events run meanwhile.
   emscripten_sleep(unsigned(std::chrono::ceil<std::chrono::milliseconds>(up_to).count()));
+  // Paused, the PC's clock stands still: the run waits here until the page goes on.
+  while (PagePaused()) emscripten_sleep(kPausedPoll);
   char code[kLongestKeyName], name[kLongestKeyName];
   for (int event; (event = PageNextKey(code, name, kLongestKeyName)) >= 0;) {
     if (std::optional<PcKey> key = KeyOfDomCode(code, name)) {

@@ -56,6 +56,7 @@
     },
     clock(at) { seconds = at; },
     nextKey: () => keys.shift(),
+    paused: () => state === 'paused',
     note(text) {
       console.log(text.trimEnd());
       say(text.trim());
@@ -175,9 +176,26 @@
     saveButton.disabled = false;
   }
 
+  // Space is the page's own, as the player's program never reads it while a song plays.
+  async function pause() {
+    if (state === 'playing' && song) {
+      state = 'paused';
+      await audio.suspend();
+      say(song + ' paused');
+    } else if (state === 'paused') {
+      await audio.resume();
+      state = 'playing';
+      say('Playing ' + song);
+    }
+  }
+
   function key(e, event) {
     if (!running || e.ctrlKey && e.code === 'KeyR') return;
     e.preventDefault();
+    if (e.code === 'Space' && song) {
+      if (event === 0) pause();
+      return;
+    }
     keys.push({ code: e.code, key: e.key, event });
   }
 

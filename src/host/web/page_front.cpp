@@ -14,10 +14,11 @@ namespace {
 
 // The worklet's queue is kept this full: a tenth of a second at the card's rate.
 constexpr size_t kWorkletQueue = 2048;
+// The worklet is fed this much at a time: each wake-up of the page costs the PC its
+// stack, unwound and wound again.
+constexpr size_t kFeed = 1024;
 // How often a paused page is asked whether it goes on, in milliseconds.
 constexpr unsigned kPausedPoll = 50;
-// The worklet plays 128 frames at a time.
-constexpr size_t kQuantum = 128;
 
 // The longest `code` and `key` of a key event the PC has a key for, with room to spare.
 constexpr int kLongestKeyName = 32;
@@ -48,11 +49,11 @@ EM_JS(void, PageDraw, (const uint32_t* argb, int width, int height, int first, i
   }
 });
 
-PageAudio::PageAudio(int rate) : AudioStream(rate, kQuantum) {}
+PageAudio::PageAudio(int rate) : AudioStream(rate, kFeed) {}
 
 void PageAudio::Feed() {
   const size_t held = size_t(std::max(PageWorkletHeld(), 0));
-  if (held >= kWorkletQueue) return;
+  if (held + kFeed > kWorkletQueue) return;
   batch_.resize(2 * (kWorkletQueue - held));
   const auto buffered = std::chrono::nanoseconds(int64_t(1e9 * double(held) / Rate()));
   size_t n = Take(batch_.data(), kWorkletQueue - held, buffered);
@@ -91,8 +92,11 @@ void PageScreen::Draw() {
 void PageScreen::Wait(std::chrono::nanoseconds up_to) {
   PageClock(pc::ToSeconds(pc::Now()));
   if (audio_) audio_->Feed();
-  // The browser's timers are whole milliseconds; the page's events run meanwhile.
-  emscripten_sleep(unsigned(std::chrono::ceil<std::chrono::milliseconds>(up_to).count()));
+  // The browser's timers are whole milliseconds; the page's events run meanwhile. Keys
+  // that came are taken with no wait.
+  if (up_to.count() > 0) {
+    emscripten_sleep(unsigned(std::chrono::ceil<std::chrono::milliseconds>(up_to).count()));
+  }
   // Paused, the PC's clock stands still: the run waits here until the page goes on.
   while (PagePaused()) emscripten_sleep(kPausedPoll);
   char code[kLongestKeyName], name[kLongestKeyName];

@@ -79,7 +79,7 @@ void AudioStream::Finish() {
   }
   // Held, the device plays nothing more.
   while (!holding && (Waiting() > 0 || Heard() < Played()) && Wall::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Linger(std::chrono::milliseconds(5));
   }
   Stop();
 }
@@ -92,6 +92,8 @@ pc::Time AudioStream::TimeAt(uint64_t position) const {
   }
   return time;
 }
+
+void AudioStream::Linger(std::chrono::milliseconds moment) { std::this_thread::sleep_for(moment); }
 
 pc::Time AudioStream::Played() {
   Resample();

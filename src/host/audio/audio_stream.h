@@ -61,6 +61,8 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   virtual size_t Drop() { return 0; }
   // Plays again after Drop.
   virtual void Restart() {}
+  // Waits a moment at the end while the device plays out what it holds.
+  virtual void Linger(std::chrono::milliseconds moment);
 
  private:
   using Wall = std::chrono::steady_clock;

@@ -1,15 +1,25 @@
 #include "host/files/png_writer.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "host/screen/terminal_frame.h"
 
+#if QVMOD_HAVE_PNG
+#include <png.h>
+#endif
+
 namespace host {
 
+#if !QVMOD_HAVE_PNG
+// The web build has none: a Linux build always links libpng.
+bool WritePng(const std::string& path, int, int, const uint8_t*, const std::array<pc::DacEntry, 256>&,
+              std::string& error) {
+  error = path + ": this build has no libpng, no PNG written";
+  return false;
+}
+#else
 namespace {
 
 // libpng's own handler would print its message: the caller reports the failure instead.
@@ -55,5 +65,7 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* pix
   }
   return true;
 }
+
+#endif
 
 }  // namespace host

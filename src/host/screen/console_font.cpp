@@ -1,6 +1,10 @@
 #include "host/screen/console_font.h"
 
+#if QVMOD_HAVE_ZLIB
 #include <zlib.h>
+#else
+#include <cstdio>
+#endif
 
 #include <map>
 #include <vector>
@@ -11,6 +15,7 @@ namespace host {
 
 namespace {
 
+#if QVMOD_HAVE_ZLIB
 bool ReadAll(const std::string& path, std::vector<uint8_t>& data) {
   gzFile f = gzopen(path.c_str(), "rb");  // reads plain files as they are
   if (!f) return false;
@@ -21,6 +26,19 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& data) {
   gzclose(f);
   return ok;
 }
+#else
+// Without zlib the font must be unpacked already.
+bool ReadAll(const std::string& path, std::vector<uint8_t>& data) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+#endif
 
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 

@@ -106,6 +106,14 @@ bool Exists(const std::string& host_path) {
   return p.kind != Place::kMissing;
 }
 
+// The effective user's rights, as the kernel checks them on open. Emscripten's file system
+// knows one user and refuses the flag.
+#ifdef __EMSCRIPTEN__
+constexpr int kAsOpenWould = 0;
+#else
+constexpr int kAsOpenWould = AT_EACCESS;
+#endif
+
 std::string Join(const std::string& dir, const std::string& name) {
   return (std::filesystem::path(dir) / name).string();
 }
@@ -113,7 +121,7 @@ std::string Join(const std::string& dir, const std::string& name) {
 bool MayRead(const std::string& host_path) {
   Place p = Locate(host_path);
   if (InArchive(p)) return p.kind != Place::kMissing;
-  return faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) == 0;
+  return faccessat(AT_FDCWD, host_path.c_str(), R_OK, kAsOpenWould) == 0;
 }
 
 bool MayWrite(const std::string& host_path) {
@@ -124,7 +132,7 @@ bool MayWrite(const std::string& host_path) {
   // Without any write bit a file is read-only for everyone, root too, as DOS's attribute is.
   if ((st.st_mode & 0222) == 0) return false;
   if (statvfs(host_path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return false;
-  return faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) == 0;
+  return faccessat(AT_FDCWD, host_path.c_str(), W_OK, kAsOpenWould) == 0;
 }
 
 namespace {

@@ -63,7 +63,9 @@ void Gf1Card::SetSink(Gf1Sink* sink) {
 
 void Gf1Card::SetSinkOnThread(Gf1Sink* sink) {
   SetSink(sink);
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   if (sink) mix_thread_ = std::make_unique<Gf1MixThread>(memory_.data(), sink);
+#endif  // without threads the same frames are made on the program's own
 }
 
 bool Gf1Card::Claims(uint16_t port) const {

@@ -1,0 +1,245 @@
+// The page around qvmod: loads it, starts the sound on the first click (or at once where
+// the browser allows), gives it songs from the address, the file picker and drops, shows
+// its screen and passes on the keys. window.qvmod is the player for tests and embedding.
+'use strict';
+(function () {
+  const kCardRate = 19294;  // the card's 19293.75 Hz, to the whole frame the page's sound takes
+  const kLargestSong = 64 * 1024 * 1024;
+  const kSongsDir = '/songs/';
+
+  const canvas = document.getElementById('screen');
+  const line = document.getElementById('line');
+  const startButton = document.getElementById('start');
+  const saveButton = document.getElementById('save');
+  const screen = canvas.getContext('2d', { alpha: false });
+  let image = null;
+
+  let module = null;
+  let audio = null;
+  let node = null;
+  let given = 0;   // frames handed to the worklet
+  let taken = 0;   // frames the worklet has played
+  let state = 'loading';
+  let seconds = 0;
+  let mode = 'text';
+  let song = null;  // the name in the songs folder of what plays, or null for the selector
+  let running = null;
+  const keys = [];  // taken by qvmod while it waits
+
+  function say(text) { line.textContent = text; }
+
+  // What qvmod calls while it runs.
+  const page = {
+    rate: () => (audio ? audio.sampleRate : kCardRate),
+    held: () => Math.max(0, given - taken),
+    give(samples) {
+      const copy = new Float32Array(samples);
+      given += copy.length / 2;
+      node.port.postMessage(copy, [copy.buffer]);
+    },
+    stop() { if (node) node.port.postMessage('stop'); },
+    // Rows from `first` on, as 0xAARRGGBB; the canvas holds the picture at its own size
+    // and the page shows it at 4:3, as the window does.
+    draw(argb, width, height, first, screenMode) {
+      mode = screenMode === 0x13 ? '13h' : 'text';
+      if (canvas.width !== width || canvas.height !== height || !image) {
+        canvas.width = width;
+        canvas.height = height;
+        image = screen.createImageData(width, height);
+      }
+      const rgba = new Uint32Array(image.data.buffer, first * width * 4, argb.length);
+      for (let i = 0; i < argb.length; ++i) {
+        const p = argb[i];
+        rgba[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+      }
+      screen.putImageData(image, 0, 0, 0, first, width, argb.length / width);
+    },
+    clock(at) { seconds = at; },
+    nextKey: () => keys.shift(),
+    paused: () => state === 'paused',
+    note(text) {
+      console.log(text.trimEnd());
+      say(text.trim());
+    },
+  };
+
+  function words(list) { return list.join('\n'); }
+
+  async function openSound() {
+    if (audio) return;
+    audio = new AudioContext({ sampleRate: kCardRate, latencyHint: 'playback' });
+    await audio.audioWorklet.addModule('qvmod-worklet.js');
+    node = new AudioWorkletNode(audio, 'qvmod-sound', { outputChannelCount: [2] });
+    node.port.onmessage = (e) => { taken = e.data; };
+    node.connect(audio.destination);
+  }
+
+  // One run: the song named, or the file selector over the songs folder.
+  async function play(name) {
+    if (running) return;
+    song = name;
+    state = 'playing';
+    saveButton.disabled = !name;
+    say(name ? 'Playing ' + name : 'Choose a song');
+    canvas.focus();
+    const args = name ? [name] : [];
+    running = module.ccall('qvmod_run', 'number', ['string'], [words(args)], { async: true });
+    try {
+      const code = await running;
+      say(code === 0 || code === 255 ? (name || 'qvmod') + ' ended'
+                                     : 'qvmod ended with exit code ' + code);
+    } catch (e) {
+      say('qvmod stopped: ' + e);
+    }
+    running = null;
+    state = 'ended';
+  }
+
+  function keep(name, bytes) {
+    module.FS.writeFile(kSongsDir + name, bytes);
+  }
+
+  async function take(file) {
+    if (file.size > kLargestSong) {
+      say(file.name + ': larger than 64 MB, not loaded');
+      return;
+    }
+    keep(file.name, new Uint8Array(await file.arrayBuffer()));
+    if (!running) start(file.name);
+    else say(file.name + ' is in the songs folder');
+  }
+
+  async function fetchSong(name) {
+    if (module.FS.analyzePath(kSongsDir + name).exists) return true;
+    say('Fetching ' + name + '...');
+    try {
+      const response = await fetch(name);
+      if (!response.ok) throw new Error('the site answers ' + response.status);
+      const length = Number(response.headers.get('Content-Length') || 0);
+      if (length > kLargestSong) throw new Error('larger than 64 MB');
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      if (bytes.length > kLargestSong) throw new Error('larger than 64 MB');
+      keep(name.split('/').pop(), bytes);
+      return true;
+    } catch (e) {
+      say('Cannot fetch ' + name + ': ' + e.message);
+      state = 'ready';
+      return false;
+    }
+  }
+
+  async function start(name) {
+    try {
+      await openSound();
+      await audio.resume();
+    } catch (e) {
+      say('No sound in this browser: ' + e.message);
+      return;
+    }
+    startButton.hidden = true;
+    play(name);
+  }
+
+  // The bytes that --headless --time-limit SECONDS --quiet-end --wav writes, from a
+  // qvmod of its own, so that the one playing goes on.
+  async function renderWav(name, limit) {
+    const renderer = await createQvmod({ qvmodPage: null });
+    const from = kSongsDir + name;
+    if (!module.FS.analyzePath(from).exists && !(await fetchSong(name))) {
+      throw new Error('no song ' + name);
+    }
+    renderer.FS.writeFile(from, module.FS.readFile(from));
+    const args = ['--headless'];
+    if (limit !== undefined) args.push('--time-limit', String(limit), '--quiet-end');
+    args.push('--wav', '/render.wav', name);
+    const code = await renderer.ccall('qvmod_run', 'number', ['string'], [words(args)],
+                                      { async: true });
+    if (code !== 0) throw new Error('the render ended with exit code ' + code);
+    return renderer.FS.readFile('/render.wav');
+  }
+
+  async function saveWav() {
+    if (!song) return;
+    saveButton.disabled = true;
+    say('Rendering ' + song + '...');
+    try {
+      const bytes = await renderWav(song);
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'audio/wav' }));
+      link.download = song.replace(/\.[^.]*$/, '') + '.wav';
+      link.click();
+      URL.revokeObjectURL(link.href);
+      say(song + ' saved');
+    } catch (e) {
+      say('Save WAV: ' + e.message);
+    }
+    saveButton.disabled = false;
+  }
+
+  // Space is the page's own, as the player's program never reads it while a song plays.
+  async function pause() {
+    if (state === 'playing' && song) {
+      state = 'paused';
+      await audio.suspend();
+      say(song + ' paused');
+    } else if (state === 'paused') {
+      await audio.resume();
+      state = 'playing';
+      say('Playing ' + song);
+    }
+  }
+
+  function key(e, event) {
+    if (!running || e.ctrlKey && e.code === 'KeyR') return;
+    e.preventDefault();
+    if (e.code === 'Space' && song) {
+      if (event === 0) pause();
+      return;
+    }
+    keys.push({ code: e.code, key: e.key, event });
+  }
+
+  canvas.addEventListener('keydown', (e) => key(e, e.repeat ? 1 : 0));
+  canvas.addEventListener('keyup', (e) => key(e, 2));
+  canvas.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    canvas.classList.add('dropping');
+  });
+  canvas.addEventListener('dragleave', () => canvas.classList.remove('dropping'));
+  canvas.addEventListener('drop', (e) => {
+    e.preventDefault();
+    canvas.classList.remove('dropping');
+    for (const file of e.dataTransfer.files) take(file);
+  });
+  document.getElementById('pick').addEventListener('change', (e) => {
+    for (const file of e.target.files) take(file);
+  });
+  saveButton.addEventListener('click', saveWav);
+  startButton.addEventListener('click', () => start(song));
+
+  window.qvmod = {
+    status: () => ({ state, seconds, frames: taken, mode }),
+    renderWav,
+  };
+
+  createQvmod({
+    qvmodPage: page,
+    setStatus: (text) => { if (text) say(text); },
+  }).then(async (instance) => {
+    module = instance;
+    state = 'ready';
+    const asked = new URLSearchParams(location.search).get('song');
+    song = asked ? asked.split('/').pop() : null;
+    if (asked && !(await fetchSong(asked))) return;
+    // Sound may start at once where the browser allows it; otherwise on a click.
+    const probe = new AudioContext();
+    const allowed = probe.state === 'running';
+    probe.close();
+    if (allowed) {
+      start(song);
+    } else {
+      say('Click to start' + (song ? ' ' + song : ''));
+      startButton.hidden = false;
+    }
+  }, (e) => say('qvmod did not load: ' + e));
+})();

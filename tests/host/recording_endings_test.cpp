@@ -246,10 +246,15 @@ TEST_F(FullDisk, AFailedWriteOfAnyOutputIsToldAndGivesExitCode1) {
     const fs::path err = testsupport::TestFilesDir() / "full-disk.err";
     const fs::path out = c.args.empty() ? dir_ / "screen.txt" : testsupport::TestFilesDir() / "full-disk.out";
     EXPECT_EQ(ExitCode(Spawn(args, out, err)), 1);
+    // The failure's line, and the time limit's, in either order.
     const std::string said = ReadText(err);
-    EXPECT_EQ(said.rfind(std::string("qvmod: ") + c.output + ": ", 0), 0u) << said;
-    EXPECT_NE(said.find("No space left on device\n"), std::string::npos) << said;
-    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    const std::string limit = "qvmod: " + kDemo + ": ended at the time limit, 6 s\n";
+    const size_t at = said.find(limit);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string failure = std::string(said).erase(at, limit.size());
+    EXPECT_EQ(failure.rfind(std::string("qvmod: ") + c.output + ": ", 0), 0u) << said;
+    EXPECT_NE(failure.find("No space left on device\n"), std::string::npos) << said;
+    EXPECT_EQ(failure.find('\n'), failure.size() - 1) << said;
     if (c.sound_file && fs::path(c.sound_file).extension() == ".wav") {
       WavData w = ReadWav(dir_ / c.sound_file);
       ASSERT_TRUE(w.found);

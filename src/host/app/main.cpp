@@ -85,6 +85,9 @@ int main(int argc, char** argv) try {
     Print(stderr, "qvmod: " + error + "\n");
     return host::kBadCommandLine;
   }
+  // A terminal that hung up takes no final screen; that is the hang-up's doing, not a
+  // failed output.
+  const bool stdout_terminal = isatty(STDOUT_FILENO);
   host::RunContext context;
   context.program_dir = ProgramFilesDir();
   context.environment = HostEnvironment();
@@ -127,7 +130,8 @@ int main(int argc, char** argv) try {
     }
     pc::PowerOff();
     // With the sound on standard output, the screen goes beside the notes.
-    if (!Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen)) {
+    const bool to_stdout = run.wav_path != host::kStandardOutput;
+    if (!Print(to_stdout ? stdout : stderr, screen) && !(to_stdout && stdout_terminal && errno == EIO)) {
       notes += std::string("qvmod: standard output: ") + std::strerror(errno) + "\n";
       output_failed = true;
     }

@@ -141,7 +141,9 @@ int main(int argc, char** argv) try {
     // A time limit ends its song only; the user break and Alt-X end the list.
     if (!end.at_limit && !host::ListGoesOn(last)) break;
   }
-  if (!stopped) progress.Summary();
+  // A list broken off by the user break says so, whatever failed before it.
+  if (stopped) return last;
+  progress.Summary();
   return output_failed ? host::kOutputFailed : failed ? host::kSongFailed : last;
 } catch (...) {
   if (!host::TellExhaustion(std::current_exception())) throw;

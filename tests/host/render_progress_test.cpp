@@ -201,5 +201,24 @@ TEST(RenderProgress, ALineForEachSongOnATerminalAndNothingInAFile) {
   }
 }
 
+// A song whose output could not be written failed, as its exit code says: its failure's
+// line stands in its place, and the summary counts it.
+TEST(RenderProgress, ASongWithAFailedOutputCountsAsFailed) {
+  const fs::path dir = testsupport::TestFilesDir() / "progress-failed";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<std::string> songs = ThreeSongs(dir);
+  int status = -1;
+  const std::string sent = RenderList({"--headless", "--wav", (dir / "%n.wav").string(), "--shot",
+                                       "0.1:" + (dir / "none" / "%n.txt").string(), songs[0], songs[1]},
+                                      "", status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::vector<std::string> shown = Shown(sent);
+  ASSERT_EQ(shown.size(), 3u) << sent;
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(shown[i].rfind("qvmod: --shot: ", 0), 0u) << shown[i];
+  EXPECT_EQ(shown[2].rfind("qvmod: 0 rendered, 2 failed, ", 0), 0u) << shown[2];
+}
+
 }  // namespace
 }  // namespace host

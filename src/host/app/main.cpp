@@ -121,7 +121,7 @@ int main(int argc, char** argv) try {
     }
     // The user break, not a time limit: the list stops here.
     stopped = *code == 255 && !end.at_limit;
-    progress.End(*code == host::kSongFailed, stopped);
+    progress.End(*code == host::kSongFailed || write_failed, stopped);
     // Closing the window ends cleanly: no final screen, on which the user break's report
     // would stand over a row of whatever the screen showed.
     std::string screen;

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "dos_test_tree.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
@@ -111,9 +114,14 @@ TEST(DosDeepStart, AStartDirectoryTooDeepForDosBecomesTheRootOfDriveD) {
 }
 
 // A folder and a file the user may not read. Root reads everything, so then the checks run
-// in a child that has given up its privileges.
+// in a child that has given up its privileges, in a folder of the system's temporary one:
+// the build tree may lie where that user cannot go (a clone in root's home).
 TEST(DosPermissions, UnreadableFolderShowsOnlyItsWayOutAndUnreadableFileIsError5) {
-  std::string root = dostest::FreshRoot("perm");
+  std::string made = (std::filesystem::temp_directory_path() / "qvmod-perm-XXXXXX").string();
+  ASSERT_NE(mkdtemp(made.data()), nullptr);
+  const std::string root = made + "/perm";
+  std::filesystem::create_directories(root);
+  ::chmod(made.c_str(), 0755);
   ::chmod(root.c_str(), 0755);
   dostest::MakeFile(root, "LOCKED/INSIDE.MOD", 1);
   ::chmod(dostest::MakeFile(root, "SECRET.MOD", 1).c_str(), 0);
@@ -139,6 +147,7 @@ TEST(DosPermissions, UnreadableFolderShowsOnlyItsWayOutAndUnreadableFileIsError5
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ::chmod((root + "/LOCKED").c_str(), 0755);
+  std::filesystem::remove_all(made);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks, bit by bit (100: could not drop privileges)";
 }

@@ -229,6 +229,30 @@ TEST(QvmodBinary, AFailedSongIsSaidAndTheListGoesOnToExit1) {
   EXPECT_NE(p.out.find("\nError #30\nUnrecognizable MOD format.\n"), std::string::npos) << p.out;
 }
 
+// The user break in a list after a failed song: the list did not reach its end, and its
+// exit code says it was broken off.
+TEST(QvmodBinary, TheUserBreakEndsAListWithItsOwnCodeAfterAFailedSong) {
+  fs::path dir = ListDir("list-broken-off");
+  testmod::WriteFile(dir / "bad.mod", std::vector<uint8_t>(100, 0));
+  const std::string exe = std::string(QVMOD_BUILD_DIR) + "/qvmod", wav = (dir / "%n.wav").string(),
+                    bad = (dir / "bad.mod").string(), a = (dir / "a.mod").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(exe.c_str(), exe.c_str(), "--headless", "--loops", "0", "--wav", wav.c_str(), bad.c_str(), a.c_str(),
+          nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 2000 && !fs::exists(dir / "a.wav"); ++i) usleep(5000);
+  usleep(100000);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+}
+
 TEST(QvmodBinary, AFolderOpensTheFileSelectorThere) {
   fs::path dir = ListDir("folder");
   fs::path dump = testsupport::TestFilesDir() / "folder-screen.txt";

@@ -246,6 +246,7 @@ TEST_F(FullDisk, AFailedWriteOfAnyOutputIsToldAndGivesExitCode1) {
     const fs::path err = testsupport::TestFilesDir() / "full-disk.err";
     const fs::path out = c.args.empty() ? dir_ / "screen.txt" : testsupport::TestFilesDir() / "full-disk.out";
     EXPECT_EQ(ExitCode(Spawn(args, out, err)), 1);
+    // The failure's line, and the time limit's, in either order.
     const std::string said = ReadText(err);
     // One line for the output, among the run's others (its time limit).
     const std::string told = std::string("qvmod: ") + c.output + ": ";

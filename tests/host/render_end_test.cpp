@@ -178,7 +178,7 @@ TEST(RenderEnd, FlacAtTheChosenRateWithTheTitleEndsWithTheRun) {
     SCOPED_TRACE(rate);
     RunResult r = RunSong({"--flac", flac.string(), "--rate", rate});
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    EXPECT_NE(Command("flac -s -t '" + flac.string() + "' 2>&1 && echo ok"), "");
+    EXPECT_EQ(Command("flac -s -t '" + flac.string() + "' 2>/dev/null && echo ok"), "ok\n");
     std::istringstream info(Command("metaflac --show-sample-rate --show-total-samples --show-tag=TITLE '" +
                                     flac.string() + "'"));
     unsigned shown_rate = 0;
@@ -192,6 +192,21 @@ TEST(RenderEnd, FlacAtTheChosenRateWithTheTitleEndsWithTheRun) {
     // The run's whole length and no more: the exact render's, at the new rate.
     EXPECT_NEAR(frames / shown_rate, WavSeconds(wav), 2.0 / kCardRate);
   }
+}
+
+// A song that fails to load makes no sound, yet the FLAC file it leaves is one: a player or
+// an archive's check reads it as empty, not as broken.
+TEST(RenderEnd, ASongThatFailsLeavesAFlacThatHoldsNothing) {
+  if (Command("command -v metaflac").empty()) GTEST_SKIP() << "no metaflac";
+  const fs::path song = Dir() / "broken.mod", flac = Dir() / "broken.flac";
+  std::ofstream(song) << "not a song";
+  fs::remove(flac);
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  EXPECT_EQ(HeadlessRun({"--flac", flac.string(), song.string()}, context).exit_code, 1);
+  EXPECT_EQ(Command("flac -s -t '" + flac.string() + "' 2>/dev/null && metaflac --show-total-samples '" +
+                    flac.string() + "'"),
+            "0\n");
 }
 
 TEST(RenderEnd, AResampledSoundFileRefusesAPipe) {

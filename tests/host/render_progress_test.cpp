@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,25 @@ TEST(ProgressLine, ShowsTimeSpeedSizeAndWithALimitABarAndTimeLeft) {
   EXPECT_EQ(FinishedLine(50.9, 0.1), "0:50.9 in 0.1 s (509x)");
 }
 
+TEST(ProgressLine, FitsTheTerminalByShorteningTheNameFirst) {
+  const std::string line = "0:15.0 recorded  3.0x real time  2.4 MB";  // 39 characters
+  const struct {
+    const char* name;
+    size_t columns;
+    std::string shown;
+  } kCases[] = {
+      {"songs/a.mod", 0, "[2/3] songs/a.mod  " + line},
+      {"songs/a.mod", 59, "[2/3] songs/a.mod  " + line},
+      {"songs/a.mod", 58, "[2/3] ...s/a.mod  " + line},
+      {"d\xC3\xA9j\xC3\xA0/\xC3\xA9t\xC3\xA9.mod", 58, "[2/3] ...\xC3\xA9t\xC3\xA9.mod  " + line},
+      {"songs/a.mod", 40, "[2/3] ...  0:15.0 recorded  3.0x real t"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.columns));
+    EXPECT_EQ(FitToWidth("[2/3] ", c.name, line, c.columns), c.shown);
+  }
+}
+
 // Three songs of one pattern at speed 1 that end by themselves.
 std::vector<std::string> ThreeSongs(const fs::path& dir) {
   std::vector<std::string> songs;
@@ -48,6 +68,9 @@ std::vector<std::string> ThreeSongs(const fs::path& dir) {
   return songs;
 }
 
+// The terminal's width: narrower than the songs' lines, whose names are long paths.
+constexpr unsigned short kColumns = 60;
+
 // Runs qvmod with standard error on a new terminal, or into a file when one is named;
 // returns what the terminal was sent.
 std::string RenderList(const std::vector<std::string>& words, const std::string& error_file, int& status) {
@@ -59,6 +82,8 @@ std::string RenderList(const std::vector<std::string>& words, const std::string&
     EXPECT_EQ(grantpt(master), 0);
     EXPECT_EQ(unlockpt(master), 0);
     slave = ptsname(master);
+    winsize size{24, kColumns, 0, 0};
+    EXPECT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
   }
   std::string exe = std::string(QVMOD_BUILD_DIR) + "/qvmod";
   pid_t pid = fork();
@@ -145,12 +170,25 @@ TEST(RenderProgress, ALineForEachSongOnATerminalAndNothingInAFile) {
   ASSERT_EQ(shown.size(), 4u) << sent;
   for (size_t i = 0; i < 3; ++i) {
     const std::string label = "[" + std::to_string(i + 1) + "/3] " + songs[i] + "  ";
-    EXPECT_NE(sent.find(label + "0:"), std::string::npos) << "its progress line: " << sent;
+    EXPECT_NE(sent.find("\r[" + std::to_string(i + 1) + "/3] ..."), std::string::npos) << "its line: " << sent;
     EXPECT_EQ(shown[i].rfind(label + "0:01.2 in ", 0), 0u) << shown[i];
     EXPECT_NE(shown[i].find("x)"), std::string::npos) << shown[i];
   }
   EXPECT_EQ(shown[3].rfind("qvmod: 3 rendered, 0 failed, 0:03.6 of sound in ", 0), 0u) << shown[3];
   for (const std::string& line : shown) EXPECT_EQ(line.find('\r'), std::string::npos);
+  // Each line rewritten in place fits the terminal with room for the echo of Ctrl-C, or it
+  // would wrap and stay behind. The terminal sends each newline as "\r\n"; a finished line
+  // is not rewritten.
+  std::string lines = sent;
+  for (size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
+  for (size_t at = lines.find('\r'); at != std::string::npos;) {
+    const size_t next = lines.find('\r', at + 1);
+    const std::string drawn = lines.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+    if (drawn.find('\n') == std::string::npos) {
+      EXPECT_LE(drawn.size() - std::string("\x1b[K").size(), kColumns - 3u) << drawn;
+    }
+    at = next;
+  }
 
   const fs::path errors = dir / "stderr.txt";
   RenderList(words("file"), errors.string(), status);
@@ -161,6 +199,25 @@ TEST(RenderProgress, ALineForEachSongOnATerminalAndNothingInAFile) {
     EXPECT_EQ(Bytes(dir / "tty" / wav), Bytes(dir / "file" / wav)) << wav;
     EXPECT_GT(fs::file_size(dir / "tty" / wav), 44u);
   }
+}
+
+// A song whose output could not be written failed, as its exit code says: its failure's
+// line stands in its place, and the summary counts it.
+TEST(RenderProgress, ASongWithAFailedOutputCountsAsFailed) {
+  const fs::path dir = testsupport::TestFilesDir() / "progress-failed";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<std::string> songs = ThreeSongs(dir);
+  int status = -1;
+  const std::string sent = RenderList({"--headless", "--wav", (dir / "%n.wav").string(), "--shot",
+                                       "0.1:" + (dir / "none" / "%n.txt").string(), songs[0], songs[1]},
+                                      "", status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::vector<std::string> shown = Shown(sent);
+  ASSERT_EQ(shown.size(), 3u) << sent;
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(shown[i].rfind("qvmod: --shot: ", 0), 0u) << shown[i];
+  EXPECT_EQ(shown[2].rfind("qvmod: 0 rendered, 2 failed, ", 0), 0u) << shown[2];
 }
 
 }  // namespace

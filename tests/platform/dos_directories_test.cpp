@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "dos_test_tree.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"

@@ -140,7 +140,7 @@ int main(int argc, char** argv) try {
     }
     // The user break, not a time limit: the list stops here.
     stopped = *code == 255 && !end.at_limit;
-    progress.End(*code == host::kSongFailed, stopped);
+    progress.End(*code == host::kSongFailed || write_failed, stopped);
     // Closing the window ends cleanly: no final screen, on which the user break's report
     // would stand over a row of whatever the screen showed.
     std::string screen;
@@ -162,7 +162,9 @@ int main(int argc, char** argv) try {
     if (!end.at_limit && !host::ListGoesOn(last)) break;
     at = host::StepFrom(at, control.Asked());
   }
-  if (!stopped) progress.Summary();
+  // A list broken off by the user break says so, whatever failed before it.
+  if (stopped) return last;
+  progress.Summary();
   if (output_failed) return host::kOutputFailed;
   if (failed) return host::kSongFailed;
   return last == 0 && expanded.left_out ? 1 : last;

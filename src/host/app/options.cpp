@@ -432,11 +432,13 @@ std::string HelpText() {
       "       or an output (a sound, video or screen file, or standard output) could\n"
       "       not be written, or memory ran out; or a word of the command line was left\n"
       "       out: an archive without songs, or a file that does not unpack\n"
-      "  2    a bad command line, or an output file that cannot be created\n"
+      "  2    a bad command line, an output file that cannot be created, or two\n"
+      "       outputs that would write the same file\n"
       "  124  the program stopped touching the PC (the watchdog)\n"
       "  255  the user break: Ctrl-C, SIGTERM, SIGHUP, a closed window or its display\n"
-      "       gone, or --time-limit without --quiet-end (\"Execution aborted.\"); a list\n"
-      "       ends, but at a time limit goes on, and the code is the last song's\n";
+      "       gone, or --time-limit without --quiet-end (\"Execution aborted.\"); the\n"
+      "       user break ends a list with 255, whatever failed before it; at a time\n"
+      "       limit a list goes on, and the code is the last song's\n";
   return text;
 }
 

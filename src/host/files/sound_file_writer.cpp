@@ -83,7 +83,11 @@ bool SoundFileWriter::Open(const std::string& path, Kind kind, unsigned rate,
   // A WAV's header says what has been written after every piece, so that the file is whole
   // however the process ends; a FLAC stream is whole frame by frame without that.
   if (kind == Kind::kWav) sf_->command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+  // The library writes a FLAC's header with its first frame: a run that makes no sound
+  // would leave no FLAC at all.
+  if (kind == Kind::kFlac) sf_->command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
   ok_ = true;
+  if (!disk_.WriteError().empty()) Fail();
   return true;
 }
 

@@ -21,7 +21,36 @@ std::string Clock(double seconds, bool tenths) {
   return text;
 }
 
+size_t Characters(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += (uint8_t(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The byte where the character numbered from the start begins (the size past the last).
+size_t ByteOf(const std::string& text, size_t character) {
+  size_t at = 0;
+  for (size_t seen = 0; at < text.size(); ++at) {
+    if ((uint8_t(text[at]) & 0xC0) != 0x80 && seen++ == character) return at;
+  }
+  return at;
+}
+
 }  // namespace
+
+std::string FitToWidth(const std::string& label, const std::string& name, const std::string& line,
+                       size_t columns) {
+  std::string whole = label + name + "  " + line;
+  if (columns == 0 || Characters(whole) < columns) return whole;
+  const std::string kCut = "...";
+  const size_t fixed = Characters(label) + kCut.size() + 2 + Characters(line);
+  if (fixed < columns) {
+    const size_t keep = columns - 1 - fixed;
+    return label + kCut + name.substr(ByteOf(name, Characters(name) - keep)) + "  " + line;
+  }
+  const std::string nameless = label + kCut + "  " + line;
+  return nameless.substr(0, ByteOf(nameless, columns - 1));
+}
 
 std::string ClockText(double seconds) { return Clock(seconds, true); }
 

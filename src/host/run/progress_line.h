@@ -21,6 +21,12 @@ std::string ProgressLine(const RecordingState& state);
 // "0:50.9 in 0.1 s (510x)": what a finished render made, in how long.
 std::string FinishedLine(double recorded, double wall);
 
+// label + name + "  " + line in fewer than columns characters (UTF-8), so that a terminal
+// does not wrap it and a carriage return goes back to its start: the name loses its start
+// first ("...", its end kept), then the line its end. Columns 0: as it is.
+std::string FitToWidth(const std::string& label, const std::string& name, const std::string& line,
+                       size_t columns);
+
 // "1:02.5", "12:00.0": minutes, seconds and tenths.
 std::string ClockText(double seconds);
 

@@ -1,5 +1,8 @@
 #include "host/run/render_progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -11,6 +14,13 @@ namespace host {
 namespace {
 
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
+
+// The columns a line may use, asked at every redraw, as the terminal may be resized while a
+// song renders: all but two, where the terminal echoes Ctrl-C's "^C" without wrapping.
+size_t LineColumns() {
+  winsize size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 2 ? size.ws_col - 2 : 0;
+}
 
 void Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -64,8 +74,8 @@ void RenderProgress::End(bool failed, bool stopped) {
   }
   ++rendered_;
   total_recorded_ += recorded;
-  Write("\r" + Label() + (stopped ? "stopped at " + ClockText(recorded) : FinishedLine(recorded, WallSeconds())) +
-        "\x1b[K\n");
+  const std::string result = stopped ? "stopped at " + ClockText(recorded) : FinishedLine(recorded, WallSeconds());
+  Write("\r" + Label() + name_ + "  " + result + "\x1b[K\n");
 }
 
 void RenderProgress::Summary() {
@@ -84,7 +94,7 @@ double RenderProgress::WallSeconds() const {
 }
 
 std::string RenderProgress::Label() const {
-  return "[" + std::to_string(number_) + "/" + std::to_string(songs_) + "] " + name_ + "  ";
+  return "[" + std::to_string(number_) + "/" + std::to_string(songs_) + "] ";
 }
 
 void RenderProgress::Draw() {
@@ -97,7 +107,7 @@ void RenderProgress::Draw() {
     const uintmax_t bytes = std::filesystem::file_size(file, ec);
     if (!ec) state.file_bytes += bytes;
   }
-  Write("\r" + Label() + ProgressLine(state) + "\x1b[K");
+  Write("\r" + FitToWidth(Label(), name_, ProgressLine(state), LineColumns()) + "\x1b[K");
 }
 
 void RenderProgress::Run() {

@@ -28,12 +28,19 @@ void Address(uint8_t high_reg, uint32_t a) {
 
 struct DropSink : pc::Gf1Sink {
   int64_t sum = 0;
+  uint32_t own = 0;  // voices whose own frames are taken too
   void TakeFrames(const int16_t* lr, size_t frames, unsigned) override { sum += lr[2 * frames - 1]; }
+  uint32_t OwnVoices() const override { return own; }
+  void TakeVoiceFrames(unsigned, const int16_t* lr, size_t frames, unsigned) override {
+    sum += lr[2 * frames - 1];
+  }
 };
 
+// state.range(0): the sounding voices are also taken each on its own, as for stems.
 void BM_Render8Of32Voices(benchmark::State& state) {
   pc::Boot(pc::MachineSettings{});
   DropSink sink;
+  sink.own = state.range(0) ? 0xFF : 0;
   pc::TheGf1()->SetSink(&sink);
   Reg8(0x4C, 0x07);
   Reg8(0x0E, 0xDF);
@@ -63,7 +70,7 @@ void BM_Render8Of32Voices(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   pc::TheGf1()->SetSink(nullptr);
 }
-BENCHMARK(BM_Render8Of32Voices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render8Of32Voices)->ArgName("own_voices")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

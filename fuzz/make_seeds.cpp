@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "seed_songs.h"
+#include "support/archive_maker.h"
 #include "support/qvl_writer.h"
 
 namespace {
@@ -80,6 +82,37 @@ void FontSeeds(const fs::path& out) {
   gzclose(f);
 }
 
+// The archive target's first byte names the kind: see kNames there.
+void ArchiveSeeds(const fs::path& out) {
+  fs::create_directories(out);
+  const Bytes song = fuzzseeds::LoopingSong(4).Bytes();
+  const std::vector<testarchive::Item> items = {{"a.mod", song, ""}, {"sub/b.mod", song, ""}};
+  auto with_kind = [&](uint8_t kind, const fs::path& made) {
+    Bytes bytes = {kind};
+    std::ifstream in(made, std::ios::binary);
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Write(out / made.filename(), bytes);
+    fs::remove(made);
+  };
+  const fs::path scratch = out / "made";
+  fs::create_directories(scratch);
+  testarchive::Write(scratch / "zip", "zip", "none", items);
+  with_kind(0, scratch / "zip");
+  testarchive::Write(scratch / "tar", "gnutar", "none", items);
+  with_kind(1, scratch / "tar");
+  testarchive::Write(scratch / "7z", "7zip", "none", items);
+  with_kind(2, scratch / "7z");
+  testmod::WriteFile(scratch / "lha", testarchive::Lha(items));
+  with_kind(3, scratch / "lha");
+  testarchive::Write(scratch / "gz", "raw", "gzip", {items[0]});
+  with_kind(5, scratch / "gz");
+  testarchive::Write(scratch / "xz", "raw", "xz", {items[0]});
+  with_kind(6, scratch / "xz");
+  testmod::WriteFile(scratch / "mmcmp", testarchive::Mmcmp(song));
+  with_kind(8, scratch / "mmcmp");
+  fs::remove_all(scratch);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,5 +124,6 @@ int main(int argc, char** argv) {
   fs::create_directories(out / "library");
   LibrarySeeds(out / "library", build);
   FontSeeds(out / "font");
+  ArchiveSeeds(out / "archive");
   return 0;
 }

@@ -10,7 +10,11 @@
 # new side only (e.g. --gus-mem 256 shows that the check can fail). The inputs: every real
 # song of the tests for 20 s (tests/real_songs/fetch.sh, the triplane songs cut out of
 # fokker.dks), the demo under a key script with every key and all three views, the demo
-# plain, the file selector left with Esc and with Alt-X, and a view change.
+# plain, the file selector left with Esc and with Alt-X, and a view change. With
+# QVMOD_COMPARE_LOOPS=1 each real song is also rendered whole with --loops 1 and 2, so that
+# where every song ends is compared too.
+# A binary that records from the song's first row is given --whole-run, so that every
+# side records on the PC's time axis.
 # Prints one line per difference and "compare: N runs, K differ"; exits 1 when any differ.
 set -u
 old=$(realpath "${1:?usage: compare_runs.sh OLD_QVMOD NEW_QVMOD [EXTRA_ARG...]}")
@@ -37,6 +41,7 @@ for side in old new; do
   cp "$binary" "$out/$side-bin/qvmod"
   cp "$(dirname "$binary")/QVMOD.QVL" "$(dirname "$new")/DEMO.MOD" "$out/$side-bin/"
   printf -v "$side" '%s' "$out/$side-bin/qvmod"
+  printf -v "${side}_whole" '%s' "$("$binary" --help 2>/dev/null | grep -o -m1 -- '--whole-run')"
 done
 demo=$out/new-bin/DEMO.MOD
 keys="2:Enter 4:Enter 6:Enter 7:Down 7.5:Up 8:PgDn 8.5:PgUp 9:Left 9.5:Right 10:1 10.3:2"
@@ -58,8 +63,8 @@ run() {  # FOLDER BINARY ARG...
 compare() {  # NAME ARG...
   local name=$1
   shift
-  run "$out/old/$name" "$old" "$@"
-  run "$out/new/$name" "$new" "$@" "${extra[@]}"
+  run "$out/old/$name" "$old" ${old_whole:+"$old_whole"} "$@"
+  run "$out/new/$name" "$new" ${new_whole:+"$new_whole"} "$@" "${extra[@]}"
   runs=$((runs + 1))
   local which=""
   for f in sound.wav screen.txt stdout stderr rc; do
@@ -75,6 +80,13 @@ for song in "${songs[@]}"; do
   i=$((i + 1))
   compare "song$i-$(basename "$song")" --time-limit 20 --loops 0 "$song"
 done
+if [ -n "${QVMOD_COMPARE_LOOPS:-}" ]; then
+  i=0
+  for song in "${songs[@]}"; do
+    i=$((i + 1))
+    for loops in 1 2; do compare "loops$loops-song$i-$(basename "$song")" --loops "$loops" "$song"; done
+  done
+fi
 compare demo-keys --time-limit 25 --loops 0 --keys "$keys" "$demo"
 compare demo --time-limit 30 --loops 0 "$demo"
 compare selector-esc --time-limit 12 --keys "2:Enter 5:Esc 7:Down 8:Enter 10:Esc 11:Esc"

@@ -41,7 +41,7 @@ uint8_t LastFirstChannel() { return uint8_t(Mod().Channels - 4); }
 void RestartPosition() {
   CurPattern = Mod().Orders[OrderPos];
   Row = 0;
-  if (LoopLimit != 0) ForgetEntered = 1;
+  if (LoopLimit != 0) PlayMoved = 1;
 }
 
 // The row keys put Playing back as they found it: a song that ended just before stays ended.
@@ -57,13 +57,13 @@ void HeldKeys() {
   } else if (KeyDown[ScanUp] != 0) {
     const uint8_t WasPlaying = Playing.Exchange(0);
     if (Row > 0) Row = uint16_t(Row - 1);
-    if (LoopLimit != 0) ForgetEntered = 1;
+    if (LoopLimit != 0) PlayMoved = 1;
     Playing = WasPlaying;
     BiosDelay(RowWait);
   } else if (KeyDown[ScanDown] != 0) {
     const uint8_t WasPlaying = Playing.Exchange(0);
     if (Row < LastRowByKey) Row = uint16_t(Row + 1);
-    if (LoopLimit != 0) ForgetEntered = 1;
+    if (LoopLimit != 0) PlayMoved = 1;
     Playing = WasPlaying;
     BiosDelay(RowWait);
   } else if (KeyDown[ScanLeft] != 0) {

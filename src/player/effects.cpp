@@ -23,7 +23,7 @@ void SetVolume(uint8_t Channel, uint8_t Param) {
 }
 
 void PatternBreak(uint8_t, uint8_t Param) {
-  PendingBreak = uint16_t((Param >> 4) * 10 + (Param & 0x0F));
+  PendingBreak = BreakRow(Param);
   Row = 63;
 }
 
@@ -32,8 +32,12 @@ void SetSpeed(uint8_t, uint8_t Param) { Speed = Param; }
 constexpr EffectProc EffectTable[16] = {
     NoEffect, NoEffect, NoEffect, NoEffect, NoEffect,     NoEffect,  NoEffect, NoEffect,
     NoEffect, NoEffect, NoEffect, PositionJump, SetVolume, PatternBreak, NoEffect, SetSpeed};
+static_assert(EffectTable[PositionJumpEffect] == PositionJump);
+static_assert(EffectTable[PatternBreakEffect] == PatternBreak);
 
 }  // namespace
+
+uint16_t BreakRow(uint8_t Param) { return uint16_t((Param >> 4) * 10 + (Param & 0x0F)); }
 
 void ApplyEffect(uint8_t Channel, uint8_t Effect, uint8_t Param) {
   EffectTable[Effect & 0x0F](Channel, Param);

@@ -8,8 +8,8 @@
 
 void StartPlaying() {
   ResetSong();
-  // A key's request left from the last song would start the record here again: no harm.
-  StartEntered(0, 0);
+  // A key's request left from the last song finds this song's own path again: no harm.
+  if (LoopLimit != 0) FindLoopPoint();
   Playing = 1;
 }
 

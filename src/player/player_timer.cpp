@@ -54,6 +54,7 @@ void InitPlayer() {
   Speed = 6;
   Playing = 0;
   BuildFreqTable();
+  ReadLoopLimit();
   const pc::FarPtr Vector = pc::GetIntVec(0x08);
   if (Vector == pc::CodeAddress(PlayerTimerHandler)) return;
   PrevInt08 = Vector;

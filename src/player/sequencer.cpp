@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/core/ports.h"
+#include "platform/devices/diagnostic_port.h"
 #include "player/effects.h"
 #include "player/loop_limit.h"
 #include "player/player_state.h"
@@ -98,14 +100,27 @@ void ResetSong() {
   }
 }
 
+bool NextEntry(uint16_t Position, uint16_t Jump, uint16_t Break, uint16_t& NextPos, uint16_t& NextRow) {
+  NextRow = Break != NoJump && Break < PatternRows ? Break : 0;
+  NextPos = Jump != NoJump ? Jump : uint16_t(Position + 1);
+  // A jump past the song's positions ends the song as running off its end does.
+  if (NextPos >= SongLen) {
+    if (RestartPos == NoRestart) return false;
+    NextPos = RestartPos < SongLen ? RestartPos : 0;
+  }
+  return true;
+}
+
 void ProcessRow() {
-  if (LoopLimit != 0 && ForgetEntered != 0) {
-    ForgetEntered = 0;
-    StartEntered(OrderPos, Row);
+  if (LoopLimit != 0 && PlayMoved != 0) {
+    PlayMoved = 0;
+    FollowMovedPlay(OrderPos, CurPattern, Row);
   }
   // The row's cells are fixed here, although B and D move Row while the channels run.
   const uint16_t Pattern = CurPattern;
   const uint16_t ThisRow = Row;
+  // Where a recording of the song begins: said on the PC's diagnostic port.
+  if (OrderPos == 0 && ThisRow == 0) pc::OutB(pc::kDiagnosticPort, pc::kCodeMusicStarts);
   for (uint8_t c = 0; c < ChannelCount; ++c) {
     GUS_SelectVoice(c);
     RowVolume = NoRowVolume;
@@ -118,30 +133,13 @@ void ProcessRow() {
   Row = uint16_t(Row + 1);
   if (Row < PatternRows) return;
 
-  if (PendingBreak != NoJump) {
-    Row = PendingBreak < PatternRows ? PendingBreak : 0;
-    PendingBreak = NoJump;
-  } else {
-    Row = 0;
-  }
-  uint16_t Next;
-  if (PendingJump != NoJump) {
-    Next = PendingJump;
-    PendingJump = NoJump;
-  } else {
-    Next = uint16_t(OrderPos + 1);
-  }
-  // A jump past the song's positions ends the song as running off its end does.
-  if (Next >= SongLen) {
-    if (RestartPos == NoRestart) {
-      Playing = 0;
-      ResetSong();
-      return;
-    }
-    Next = RestartPos < SongLen ? RestartPos : 0;
-  }
-  // With a loop limit the song ends as above instead of entering its loop point once more.
-  if (LoopLimit != 0 && LoopLimitReached(Next, Row)) {
+  uint16_t Next, NextRow;
+  const bool Goes = NextEntry(OrderPos, PendingJump, PendingBreak, Next, NextRow);
+  PendingJump = NoJump;
+  PendingBreak = NoJump;
+  Row = NextRow;
+  // With a loop limit the song ends as at its end instead of entering its loop point once more.
+  if (!Goes || (LoopLimit != 0 && LoopLimitReached(Next, NextRow))) {
     Playing = 0;
     ResetSong();
     return;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint8_t ModUnit = 252;
 constexpr uint32_t HeaderBytes = 1084;
-constexpr uint32_t TagOffset = 1080;
 // The largest block the run-time heap gives out; longer samples go up in pieces.
 constexpr uint32_t SampleBufferMax = 65532;
 
@@ -134,6 +133,13 @@ void LoadSampleData(InstrRecord& I, pc::FarPtr Scratch) {
 
 }  // namespace
 
+uint8_t ChannelsOfTag(std::string_view Tag) {
+  for (const FormatTag& F : FormatTags) {
+    if (Tag == F.Tag) return F.Channels;
+  }
+  return 0;
+}
+
 void LoadMod(const pc::PString<255>& FileName) {
   pc::FileMode = 0;  // a player never writes its input, so read-only files open too
   const uint16_t DosError = pc::Reset(ModFile, FileName.View());
@@ -147,13 +153,7 @@ void LoadMod(const pc::PString<255>& FileName) {
   pc::Seek(ModFile, TagOffset);
   ReadInto(M.TagField, 4);
   const std::string_view Tag = TextBeforeZero(M.TagField, sizeof M.TagField);
-  M.Channels = 0;
-  for (const FormatTag& F : FormatTags) {
-    if (Tag == F.Tag) {
-      M.Channels = F.Channels;
-      break;
-    }
-  }
+  M.Channels = ChannelsOfTag(Tag);
   if (M.Channels == 0) RaiseError(ModUnit, 31);
   ChannelCount = M.Channels;
 

@@ -50,6 +50,7 @@ void UtilStart() {
   SavedExitProc = pc::ExitProc;
   pc::ExitProc = UtilExitProc;
 
+  // The screen clear of its own: this module starts first and builds on no other.
   pc::Regs r;
   r.ah = 0x02;
   r.bh = 0;

@@ -86,10 +86,13 @@ Outcome Predict(const std::vector<uint8_t>& b) {
     // The time limit ends a song that plays (255); a song that ends by itself ends with 0.
     if (report.found || (r.exit_code != 255 && r.exit_code != 0))
       problem << "expected it to play, got exit code " << r.exit_code;
-  } else if (r.exit_code != 0 || report.unit != expected.unit ||
-             report.number != expected.number || report.message != expected.message) {
+  } else if (r.exit_code != 1 || report.unit != expected.unit ||
+             report.number != expected.number || report.message != expected.message ||
+             r.stderr_text != "qvmod: " + file.string() + ": " + expected.number + " " +
+                                  expected.message + "\n") {
+    // The program's exit code is 0 after its report; the process says that the song failed.
     problem << "expected " << expected.unit << " " << expected.number << " \""
-            << expected.message << "\", got exit code " << r.exit_code;
+            << expected.message << "\", exit code 1 and the report's line, got exit code " << r.exit_code;
   }
   if (problem.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << problem.str() << "\n" << r.stdout_text << r.stderr_text;

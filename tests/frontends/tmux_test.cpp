@@ -283,6 +283,27 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"CpuLimit", "SIGXCPU", "QVMOD=152", false}),
     [](const auto& info) { return info.param.name; });
 
+// Memory or threads running out while the song plays: the terminal as it was, a last line
+// that says so and exit code 1 (at one of a few limits: where it runs out varies).
+TEST(Terminal, MemoryRunningOutGivesTheTerminalBackWithExitCode1) {
+  if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "skipped: the sanitizers need address space of their own";
+#endif
+  Tmux tmux;
+  const std::string before = tmux.Dir() + "/before", err = tmux.Dir() + "/err";
+  tmux.Start("ulimit -c 0\nstty -g > " + before + "\nfor kb in 44000 36000 28000 20000; do\n" +
+             "  (ulimit -v $kb; ./qvmod --time-limit 2 DEMO.MOD 2> " + err + "); code=$?\n" +
+             "  [ $code = 1 ] && break\ndone\necho QVMOD=$code LAST=$(tail -n 1 " + err +
+             " | grep -c -e '^qvmod: out of memory$' -e '^qvmod: cannot go on: ')\nsh " +
+             tmux.Dir() + "/modes.sh\nstty -g | cmp -s - " + before + " && echo STTY-AS-BEFORE");
+  ASSERT_TRUE(tmux.WaitForText("QVMOD=", 20s)) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForText("QVMOD=1 LAST=1")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForText("icanon echo")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForText("STTY-AS-BEFORE")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
 TEST(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
   if (!HaveTmux()) GTEST_SKIP() << "skipped: no tmux";
   Tmux tmux;

@@ -152,6 +152,26 @@ TEST_F(Window, ClosedByTheUserEndsWithOneLineAndExitCode255) {
   EXPECT_EQ(ReadAll(err), "qvmod: the window was closed\n");
 }
 
+// The X server going away under the window is the window closed: one line, exit code
+// 255, and the recording finished with the sound played until then.
+TEST_F(Window, AnXServerThatGoesAwayIsTheWindowClosed) {
+  if (Shell("command -v flac") == "") GTEST_SKIP() << "skipped: no flac to check the recording with";
+  std::string out = ::testing::TempDir() + "/window_gone_out.txt", err = ::testing::TempDir() + "/window_gone_err.txt";
+  std::string flac = ::testing::TempDir() + "/window_gone.flac";
+  pid_t qvmod = Spawn({kQvmod, "--window", "--flac", flac, kDemo}, display_, out, err);
+  ASSERT_FALSE(FocusedWindow().empty());
+  std::this_thread::sleep_for(2s);
+  kill(xvfb_, SIGKILL);
+  waitpid(xvfb_, nullptr, 0);
+  xvfb_ = -1;
+  EXPECT_EQ(ExitCode(qvmod), 255);
+  EXPECT_EQ(ReadAll(out), "");
+  EXPECT_EQ(ReadAll(err), "qvmod: the window's display went away\n");
+  EXPECT_EQ(Shell("flac -s -t '" + flac + "' && echo ok"), "ok\n");
+  double seconds = std::stod(Shell("metaflac --show-total-samples '" + flac + "'")) / 44100;
+  EXPECT_GT(seconds, 1.0);  // of the 2 s played, less the PC's start
+}
+
 // No display: one line and the exit code of a refused command line, not a window that
 // nobody sees (SDL's offscreen driver) with the song playing on.
 TEST(WindowWithoutDisplay, RefusedAtOnceWithOneLine) {

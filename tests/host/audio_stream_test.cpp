@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "host/audio/audio_stream.h"
 #include "platform/devices/gf1/gf1.h"
@@ -115,6 +117,25 @@ TEST(AudioStream, TheClockWaitsWhenTheDeviceRunsDryAndTheSoundGoesOnWithTheNextF
   size_t n = std::min(joined.size(), expected.size());
   ASSERT_GT(n, 2 * (2 * kMade - 2 * kChunk));
   for (size_t i = 0; i < n; ++i) ASSERT_EQ(joined[i], expected[i]) << "at sample " << i;
+}
+
+// With its device gone the stream drops its sound at the wall clock's pace, none of it
+// held, so the run keeps time; once the device is back only its takes count again.
+TEST(AudioStream, WithoutItsDeviceTheSoundIsDroppedInRealTime) {
+  FakeDevice device;
+  Make(device, kRate, 0);  // a second made ahead
+  device.GoSilent();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  pc::Time taken = device.Played();
+  EXPECT_GE(pc::ToSeconds(taken), 0.1);
+  EXPECT_LT(pc::ToSeconds(taken), 0.9) << "dropped as time passes, not at once";
+  EXPECT_GE(device.Heard(), taken) << "nothing is held";
+  device.Resume();
+  pc::Time resumed = device.Played();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(device.Played(), resumed);
+  device.Pull(kChunk);
+  EXPECT_NEAR(pc::ToSeconds(device.Played() - resumed), 0.010, 1e-6);
 }
 
 }  // namespace

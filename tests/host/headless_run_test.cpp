@@ -303,7 +303,8 @@ TEST(HeadlessRunDeathTest, WatchdogLeavesTheHostsOwnWaitsAlone) {
     NoAudio audio;
     NoPacer pacer;
     std::string notes;
-    std::_Exit(RunOnPc(options, context, {&display, &audio, &pacer}, notes).value_or(-1));
+    bool output_failed = false;
+    std::_Exit(RunOnPc(options, context, {&display, &audio, &pacer}, notes, output_failed).value_or(-1));
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }

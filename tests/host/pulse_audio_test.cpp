@@ -13,47 +13,12 @@
 #include <thread>
 
 #include "platform/devices/gf1/gf1.h"
-#include "support/shell.h"
+#include "support/private_pulse.h"
 
 namespace host {
 namespace {
 
-// A PulseAudio server of the test's own, with a null sink as its only device.
-class PrivatePulse : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (testsupport::Shell("command -v pulseaudio").empty()) GTEST_SKIP() << "skipped: no pulseaudio";
-    char tmpl[] = "/tmp/qvmod-pulse-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir_ = tmpl;
-    socket_ = dir_ + "/native";
-    server_ = fork();
-    if (server_ == 0) {
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      setenv("HOME", dir_.c_str(), 1);
-      std::string protocol = "module-native-protocol-unix socket=" + socket_;
-      execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=file:/dev/null", "-L", protocol.c_str(), "-L", "module-null-sink", nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(socket_)) << "the server did not start";
-    setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("PULSE_SERVER");
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-
-  std::string dir_, socket_;
-  pid_t server_ = -1;
-};
+using testsupport::PrivatePulse;
 
 // The server takes what the card made, a request at a time, and plays all of it.
 TEST_F(PrivatePulse, PlaysAllTheCardMadeAndHearsItLast) {

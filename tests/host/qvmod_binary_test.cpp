@@ -102,6 +102,15 @@ TEST(QvmodBinary, HelpAndVersion) {
   EXPECT_NE(help.out.find("--time-limit S"), std::string::npos);
   EXPECT_NE(help.out.find("Keys in the file selector:"), std::string::npos);
   EXPECT_NE(help.out.find("  255  the user break"), std::string::npos);
+  EXPECT_NE(help.out.find("  1    a song failed"), std::string::npos);
+  // Said within the options' wrapped lines.
+  std::string flowing;
+  for (char c : help.out) {
+    if (c != ' ' && c != '\n') flowing += c;
+    else if (!flowing.empty() && flowing.back() != ' ') flowing += ' ';
+  }
+  EXPECT_NE(flowing.find("--wav at the card's 19293.75 Hz, labelled 19294 Hz"), std::string::npos);
+  EXPECT_NE(flowing.find("in a list the times start again with each song"), std::string::npos);
   EXPECT_EQ(RunQvmod({"-h"}).out, help.out);
   Process version = RunQvmod({"--version"});
   EXPECT_EQ(version.exit_code, 0);
@@ -135,7 +144,7 @@ TEST(QvmodBinary, SeveralSongsPlayInTurnUntilAltXOrTheUserBreak) {
       {"each to its end", {}, 0, true},
       {"Esc goes on", {"--loops", "0", "--keys", "1:Esc"}, 0, true},
       {"Alt-X ends the list", {"--loops", "0", "--keys", "1:Alt+X"}, 0, false},
-      {"the user break ends the list", {"--loops", "0", "--time-limit", "2"}, 255, false},
+      {"a time limit ends its song only", {"--loops", "0", "--time-limit", "2"}, 255, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,16 +161,72 @@ TEST(QvmodBinary, SeveralSongsPlayInTurnUntilAltXOrTheUserBreak) {
     if (c.b_played) {
       EXPECT_EQ(fs::file_size(dir / "a.wav"), fs::file_size(dir / "b.wav"));
     }
+    // A limit that ends a song says so, naming it.
+    const bool limited = c.code == 255;
+    for (const char* song : {"a.mod", "b.mod"}) {
+      const std::string line = "qvmod: " + (dir / song).string() + ": ended at the time limit, 2 s\n";
+      EXPECT_EQ(p.err.find(line) != std::string::npos, limited) << p.err;
+    }
   }
 }
 
-TEST(QvmodBinary, SeveralSongsNeedTheirNameInEachOutputFile) {
+// Before anything plays, each output option: without %n in a list, with one name for two
+// songs of the same name in two folders, and as the same file as another output of the run.
+TEST(QvmodBinary, NoTwoSongsNorTwoOutputsWriteTheSameFile) {
+  const struct {
+    const char* option;
+    const char* ext;
+  } kOutputs[] = {{"--wav", ".wav"},   {"--flac", ".flac"}, {"--video", ".mkv"},
+                  {"--dump", ".txt"},  {"--png", ".png"},   {"--shot", ".png"}};
   fs::path dir = ListDir("list-names");
-  Process p = RunQvmod({"--headless", "--dump", (dir / "screen.txt").string(),
-                        (dir / "a.mod").string(), (dir / "b.mod").string()});
-  EXPECT_EQ(p.exit_code, 2);
-  EXPECT_NE(p.err.find("%n"), std::string::npos) << p.err;
-  EXPECT_FALSE(fs::exists(dir / "screen.txt"));
+  fs::create_directories(dir / "other");
+  fs::copy_file(dir / "a.mod", dir / "other" / "a.mod");
+  const std::string a = (dir / "a.mod").string(), b = (dir / "b.mod").string(),
+                    other_a = (dir / "other" / "a.mod").string();
+  for (const auto& o : kOutputs) {
+    SCOPED_TRACE(o.option);
+    auto value = [&](const std::string& file) {
+      return std::string(o.option) == "--shot" ? "1:" + file : file;
+    };
+    const std::string fixed = (dir / "out").string() + o.ext, named = (dir / "%n").string() + o.ext;
+
+    Process no_name = RunQvmod({"--headless", o.option, value(fixed), a, b});
+    EXPECT_EQ(no_name.exit_code, 2);
+    EXPECT_NE(no_name.err.find(std::string(o.option) + " '" + fixed + "'"), std::string::npos) << no_name.err;
+    EXPECT_NE(no_name.err.find("%n"), std::string::npos) << no_name.err;
+
+    Process same_name = RunQvmod({"--headless", o.option, value(named), a, b, other_a});
+    EXPECT_EQ(same_name.exit_code, 2);
+    const std::string written = (dir / "a").string() + o.ext;
+    EXPECT_EQ(same_name.err, "qvmod: '" + a + "' and '" + other_a + "' would both write '" + written + "'\n");
+
+    // Another output of the run, by another path to the same file.
+    const std::string other_option = std::string(o.option) == "--dump" ? "--png" : "--dump";
+    const std::string twice = (dir / "other" / ".." / "twice").string() + o.ext;
+    Process same_file =
+        RunQvmod({"--headless", other_option, (dir / "twice").string() + o.ext, o.option, value(twice), a});
+    EXPECT_EQ(same_file.exit_code, 2);
+    for (const std::string& option : {other_option, std::string(o.option)}) {
+      EXPECT_NE(same_file.err.find(option + " "), std::string::npos) << same_file.err;
+    }
+    EXPECT_NE(same_file.err.find(" would both write '"), std::string::npos) << same_file.err;
+  }
+  for (const char* left : {"out", "a", "b", "twice"}) {
+    for (const auto& o : kOutputs) EXPECT_FALSE(fs::exists(dir / (std::string(left) + o.ext))) << left << o.ext;
+  }
+}
+
+// A song that fails to load: its line on standard error, the list plays on, exit code 1.
+TEST(QvmodBinary, AFailedSongIsSaidAndTheListGoesOnToExit1) {
+  fs::path dir = ListDir("list-failed");
+  testmod::WriteFile(dir / "bad.mod", std::vector<uint8_t>(100, 0));
+  Process p = RunQvmod({"--headless", "--wav", (dir / "%n.wav").string(), (dir / "a.mod").string(),
+                        (dir / "bad.mod").string(), (dir / "b.mod").string()});
+  EXPECT_EQ(p.exit_code, 1);
+  EXPECT_EQ(p.err, "qvmod: " + (dir / "bad.mod").string() + ": Error #30 Unrecognizable MOD format.\n");
+  EXPECT_TRUE(fs::exists(dir / "b.wav"));
+  // The PC's own exit code is the program's: its screen is the report's, as always.
+  EXPECT_NE(p.out.find("\nError #30\nUnrecognizable MOD format.\n"), std::string::npos) << p.out;
 }
 
 TEST(QvmodBinary, AFolderOpensTheFileSelectorThere) {
@@ -237,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, WavFinishedAt,
 
 // "-" is standard output; the final screen then goes to standard error.
 TEST(QvmodBinary, WavToStandardOutputIsAStreamAndTheScreenGoesToStandardError) {
-  Process p = RunQvmod({"--headless", "--time-limit", "1", "--wav", "-", QVMOD_BUILD_DIR "/DEMO.MOD"});
+  Process p = RunQvmod({"--headless", "--time-limit", "1", "--whole-run", "--wav", "-", QVMOD_BUILD_DIR "/DEMO.MOD"});
   EXPECT_EQ(p.exit_code, 255);
   ASSERT_GE(p.out.size(), 44u + 4 * (kWavRate - 1));
   std::vector<uint8_t> b(p.out.begin(), p.out.end());

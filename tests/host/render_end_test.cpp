@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "host/run/headless_run.h"
+#include "platform/core/clock.h"
 #include "support/mod_writer.h"
 #include "support/test_files.h"
 
@@ -65,13 +68,80 @@ TEST(RenderEnd, ALoopingSongEndsAfterItsPasses) {
   // Within the play loop's pass and the way out after the song's end; a row is 19 ms.
   EXPECT_NEAR(WavSeconds(wav) - one, kPassSeconds, 0.001);
 
-  RunResult forever = RunSong({"--wav", wav.string(), "--loops=0", "--time-limit", "5"});
+  RunResult forever = RunSong({"--wav", wav.string(), "--loops=0", "--time-limit", "5", "--whole-run"});
   EXPECT_EQ(forever.exit_code, 255);
   EXPECT_NEAR(WavSeconds(wav), 5.0, 0.01);
 
   // Without a sound file the song loops as it always did.
   RunResult screen_only = RunSong({"--time-limit", "5"});
   EXPECT_EQ(screen_only.exit_code, 255);
+}
+
+std::vector<uint8_t> WavData(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return bytes.size() > 44 ? std::vector<uint8_t>(bytes.begin() + 44, bytes.end()) : std::vector<uint8_t>{};
+}
+
+size_t FirstSoundingFrame(const std::vector<uint8_t>& data) {
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    if (data[i] != 0 || data[i + 1] != 0) return i / 4;
+  }
+  return data.size() / 4;
+}
+
+// The song's first row starts its note: a render begins there, without the PC's start-up,
+// and is the whole run's from that frame on, sample for sample.
+TEST(RenderEnd, ARenderStartsAtTheSongsFirstRow) {
+  const fs::path cut = Dir() / "first-row.wav", whole = Dir() / "whole-run.wav";
+  ASSERT_EQ(RunSong({"--wav", cut.string()}).exit_code, 0);
+  ASSERT_EQ(RunSong({"--wav", whole.string(), "--whole-run"}).exit_code, 0);
+  const std::vector<uint8_t> from_row = WavData(cut), run = WavData(whole);
+  ASSERT_GT(run.size(), from_row.size());
+  const size_t lead = (run.size() - from_row.size()) / 4;
+  EXPECT_GT(double(lead) / kCardRate, 0.1) << "the start-up";
+  EXPECT_TRUE(std::equal(from_row.begin(), from_row.end(), run.begin() + long(lead) * 4));
+  EXPECT_LT(FirstSoundingFrame(from_row), kCardRate * 0.002);
+  // From the first row to the one whose end ends the song, 63 rows of a tick, and the way
+  // out after it, a few ms.
+  EXPECT_NEAR(double(from_row.size() / 4) / kCardRate, kPassSeconds * 63 / 64, 0.005);
+}
+
+// 25 positions of 64 rows at 125 ticks a row, 3793 s: more than an hour, and the song ends
+// by itself.
+fs::path LongSong() {
+  testmod::Mod m;
+  m.song_length = 25;
+  m.AddPattern();
+  m.samples[0].length = 2000;
+  m.At(0, 0, 0) = testmod::Cell{1, 428, 0xF, 125};
+  fs::path path = Dir() / "long.mod";
+  testmod::WriteFile(path, m.Bytes());
+  return path;
+}
+
+// Only a headless run that may loop for ever is stopped at an hour; a limit that ends a
+// song says so.
+TEST(RenderEnd, TheHourCapOnlyWhereNothingElseEndsTheRun) {
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  const std::string song = LongSong().string();
+  RunResult limited = HeadlessRun({"--time-limit", "2.5", song}, context);
+  EXPECT_EQ(limited.exit_code, 255);
+  EXPECT_EQ(limited.stderr_text, "qvmod: " + song + ": ended at the time limit, 2.5 s\n");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "two hours of virtual time take minutes in the sanitizer build";
+#endif
+  RunResult bounded = HeadlessRun({"--loops", "1", song}, context);
+  EXPECT_EQ(bounded.exit_code, 0);
+  EXPECT_GT(pc::ToSeconds(pc::Now()), 3790);
+  EXPECT_EQ(bounded.stderr_text, "");
+
+  RunResult forever = HeadlessRun({"--loops", "0", song}, context);
+  EXPECT_EQ(forever.exit_code, 255);
+  EXPECT_NEAR(pc::ToSeconds(pc::Now()), 3600, 0.1);
+  EXPECT_EQ(forever.stderr_text.rfind("qvmod: " + song + ": ended after 3600 s, the limit of a headless run", 0),
+            0u) << forever.stderr_text;
 }
 
 TEST(RenderEnd, AQuietTimeLimitIsAnOrdinaryEnd) {
@@ -147,6 +217,46 @@ TEST(RenderEnd, WavAtAStandardRate) {
   std::memcpy(&rate, header + 24, 4);
   EXPECT_EQ(rate, 48000u);
   EXPECT_NEAR(double(fs::file_size(wav) - 44) / 4 / 48000, WavSeconds(exact), 0.001);
+}
+
+uint32_t WavRate(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[28] = {};
+  in.read(header, sizeof header);
+  uint32_t rate = 0;
+  std::memcpy(&rate, header + 24, 4);
+  return rate;
+}
+
+// A file per channel of the song, at the mix's rate and of its length; without a song or
+// a channel number in the pattern there is nothing to write.
+TEST(RenderEnd, StemsAreWrittenAsTheMixIs) {
+  for (const char* rate : {"0", "48000"}) {
+    SCOPED_TRACE(rate);
+    const fs::path mix = Dir() / "mix.wav";
+    std::vector<std::string> words = {"--wav", mix.string(), "--stems", (Dir() / "stem%c.wav").string()};
+    if (std::string(rate) != "0") words.insert(words.end(), {"--rate", rate});
+    for (int c = 1; c <= 5; ++c) fs::remove(Dir() / ("stem" + std::to_string(c) + ".wav"));
+    RunResult r = RunSong(words);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    for (int c = 1; c <= 4; ++c) {
+      const fs::path stem = Dir() / ("stem" + std::to_string(c) + ".wav");
+      ASSERT_TRUE(fs::exists(stem)) << stem;
+      EXPECT_EQ(WavRate(stem), WavRate(mix));
+      EXPECT_EQ(fs::file_size(stem), fs::file_size(mix));
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "stem5.wav"));
+  }
+  // Alone, the stems are a recording too: the looping song ends after its pass.
+  EXPECT_EQ(RunSong({"--stems", (Dir() / "alone%c.wav").string()}).exit_code, 0);
+  RunResult no_channel = RunSong({"--stems", (Dir() / "stem.wav").string()});
+  EXPECT_EQ(no_channel.exit_code, 2);
+  EXPECT_NE(no_channel.stderr_text.find("%c"), std::string::npos) << no_channel.stderr_text;
+  RunContext context;
+  context.program_dir = QVMOD_BUILD_DIR;
+  RunResult no_song = HeadlessRun({"--stems", (Dir() / "stem%c.wav").string(), "--time-limit", "3"}, context);
+  EXPECT_EQ(no_song.exit_code, 2);
+  EXPECT_NE(no_song.stderr_text.find("--stems"), std::string::npos) << no_song.stderr_text;
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/video/video_canvas.h"
-#include "host/video/video_progress.h"
 #include "host/video/yuv_frame.h"
 #include "support/qvmod_run.h"
 #include "support/shell.h"
@@ -26,19 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(VideoProgress, ShowsTimeSpeedSizeAndWithALimitABarAndTimeLeft) {
-  host::RecordingState s;
-  s.recorded = 75.25;
-  s.wall = 25;
-  s.file_bytes = 2'400'000;
-  EXPECT_EQ(host::ProgressLine(s), "1:15.2 recorded  3.0x real time  2.4 MB");
-  s.recorded = 15;
-  s.wall = 5;
-  s.limit = 60;
-  EXPECT_EQ(host::ProgressLine(s),
-            "[#####...............]  25%  0:15.0 of 1:00.0  3.0x real time  2.4 MB  0:15 left");
-}
 
 // BT.601 in studio range: each pixel's luma, each 2 x 2 block's mean chroma; a second frame
 // makes again only the rows that changed, and the odd last column and row stand alone.
@@ -142,7 +128,7 @@ TEST_F(Video, EachContainerHoldsItsCodecsAtTheVgaRateWithTheSoundAt48kHz) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     qvrun::Run run;
-    run.words = {"--time-limit", "1.5", "--video", File(c.name), kSong};
+    run.words = {"--time-limit", "1.5", "--whole-run", "--video", File(c.name), kSong};
     host::RunResult r = run.Go();
     pc::Time end = pc::Now();
     EXPECT_EQ(r.exit_code, 255) << r.stderr_text;
@@ -161,6 +147,33 @@ TEST_F(Video, EachContainerHoldsItsCodecsAtTheVgaRateWithTheSoundAt48kHz) {
       EXPECT_NEAR(double(d.pictures), std::ceil(pc::ToSeconds(end) * vga_hz), 1.0);
     }
   }
+}
+
+// A song from the command line: the picture and the sound begin at its first row, where
+// its WAV does.
+TEST_F(Video, PictureAndSoundStartAtTheSongsFirstRow) {
+  const double vga_hz = double(pc::kLineHz) / pc::kFrameLines, card_hz = 617400.0 / 32;
+  double seconds[2] = {}, wav_seconds[2] = {};
+  videotest::Decoded decoded[2];
+  for (int whole = 0; whole < 2; ++whole) {
+    const std::string wav = File("a" + std::to_string(whole) + ".wav"), mkv = File("a" + std::to_string(whole) + ".mkv");
+    qvrun::Run run;
+    run.words = {"--time-limit", "3", "--wav", wav, "--video", mkv, kSong};
+    if (whole) run.words.insert(run.words.begin(), "--whole-run");
+    host::RunResult r = run.Go();
+    ASSERT_EQ(r.exit_code, 255) << r.stderr_text;
+    seconds[whole] = pc::ToSeconds(pc::Now());
+    wav_seconds[whole] = double(fs::file_size(wav) - 44) / 4 / card_hz;
+    decoded[whole] = videotest::Decode(mkv);
+    ASSERT_TRUE(decoded[whole].ok) << decoded[whole].error;
+  }
+  EXPECT_NEAR(wav_seconds[1], seconds[1], 0.001);
+  const double lead = wav_seconds[1] - wav_seconds[0];
+  EXPECT_GT(lead, 0.2) << "the start-up";
+  EXPECT_NEAR(double(decoded[0].pictures), std::ceil((seconds[0] - lead) * vga_hz), 1.0);
+  EXPECT_NEAR(double(decoded[0].sound_frames), wav_seconds[0] * host::kVideoSoundRate,
+              host::kVideoSoundRate / vga_hz);
+  EXPECT_NEAR(double(decoded[1].pictures - decoded[0].pictures), lead * vga_hz, 1.0);
 }
 
 struct TextProbe {
@@ -216,7 +229,7 @@ TEST_F(Video, LosslessFramesAreTheShotsOfTheirTimeAcrossAModeChange) {
   // Ten frames a second: frame 20 is at 2 s in the text view, frame 60 at 6 s in the
   // oscilloscope view, where the shots are taken.
   qvrun::Run run;
-  run.words = {"--time-limit", "6.5", "--keys", "3:Enter", "--video-fps", "10", "--video-lossless",
+  run.words = {"--time-limit", "6.5", "--whole-run", "--keys", "3:Enter", "--video-fps", "10", "--video-lossless",
                "--shot", "2:" + File("text.dump"), "--shot", "6:" + File("scopes.png"), "--video",
                File("a.mkv"), kSong};
   TextProbe probe;
@@ -288,12 +301,12 @@ TEST_F(Video, AnEncoderMissingFromTheLibrariesIsNamedAndNoFileIsMade) {
   EXPECT_FALSE(fs::exists(settings.path));
 }
 
-TEST_F(Video, AFullDiskEndsTheRunWithExitCode2AndLeavesAReadableFile) {
+TEST_F(Video, AFullDiskEndsTheRunWithExitCode1AndLeavesAReadableFile) {
   // A file size limit stands in for the full disk: writes past it fail as they would.
   std::string command = "cd " + dir_.string() + " && trap '' XFSZ && ulimit -f 256 && " +
                         std::string(QVMOD_BUILD_DIR) + "/qvmod --headless --time-limit 60 --video-lossless --video-size 640x400 " +
                         "--video a.mkv " + kSong + " 2>err.txt >/dev/null; echo $?";
-  EXPECT_EQ(testsupport::Shell(command), "2\n");
+  EXPECT_EQ(testsupport::Shell(command), "1\n");
   std::string err = testsupport::Shell("cat " + File("err.txt"));
   EXPECT_EQ(err.rfind("qvmod: --video: cannot write 'a.mkv': File too large", 0), 0u) << err;
   videotest::Decoded d = videotest::Decode(File("a.mkv"));

@@ -25,16 +25,24 @@ done
 desktop-file-validate "$root/share/applications/qvmod.desktop" || fail "desktop-file-validate"
 grep -qx 'MimeType=audio/x-mod;' "$root/share/applications/qvmod.desktop" || fail "no audio/x-mod"
 
-# Completion: options from --help; folders and .mod files, nothing else.
+# Completion: options from --help; the values of the options with a fixed set, also after
+# '='; video files after --video; folders, songs, archives and playlists, nothing else.
 mkdir -p "$scratch/songs/sub"
-touch "$scratch/songs/a.mod" "$scratch/songs/B.MOD" "$scratch/songs/notes.txt"
+touch "$scratch/songs/a.mod" "$scratch/songs/B.MOD" "$scratch/songs/notes.txt" "$scratch/songs/set.ZIP" \
+  "$scratch/songs/c.mod.gz" "$scratch/songs/list.m3u" "$scratch/songs/demo.mkv"
 offered=$(cd "$scratch/songs" && PATH=$root/bin:$PATH bash -c '
   complete() { :; }; compopt() { :; }
   source "$1"
+  sorted() { printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "; echo; }
   COMP_WORDS=(qvmod --fl); COMP_CWORD=1; _qvmod; echo "${COMPREPLY[*]}"
-  COMP_WORDS=(qvmod ""); COMP_CWORD=1; _qvmod; printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "
+  COMP_WORDS=(qvmod ""); COMP_CWORD=1; _qvmod; sorted
+  COMP_WORDS=(qvmod --cpu 3); COMP_CWORD=2; _qvmod; sorted
+  COMP_WORDS=(qvmod --audio = ""); COMP_CWORD=3; _qvmod; sorted
+  COMP_WORDS=(qvmod --gus-mem =); COMP_CWORD=2; _qvmod; sorted
+  COMP_WORDS=(qvmod --video ""); COMP_CWORD=2; _qvmod; sorted
 ' _ "$root/share/bash-completion/completions/qvmod")
-[ "$offered" = $'--flac\nB.MOD a.mod sub ' ] || fail "completion offers: $offered"
+expected=$'--flac\nB.MOD a.mod c.mod.gz list.m3u set.ZIP sub \n386 \npulse sdl \n1024 256 512 768 \ndemo.mkv sub '
+[ "$offered" = "$expected" ] || fail "completion offers: $offered"
 
 # The installed binary finds its QVMOD.QVL in share/qvmod: the demo sounds as in the build.
 "$root/bin/qvmod" --headless --wav "$scratch/installed.wav" "$build/DEMO.MOD" >"$scratch/out.txt" \

@@ -2,6 +2,7 @@
 // host over both, the two front ends side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSrc = fs::path(QVMOD_SOURCE_DIR) / "src";
+// Files the build makes from the sources, included as if they stood beside them.
+const fs::path kGenerated = fs::path(QVMOD_BUILD_DIR) / "generated";
 
 const std::vector<std::string> kProgram = {"main/", "util/", "song/", "ultrasound/", "player/",
                                            "graphics/", "resource/", "ems/", "input/"};
@@ -82,7 +85,8 @@ TEST(Layering, EveryIncludeNamesAFileOfALayerBelowOrItsOwn) {
   for (const Case& c : cases) EXPECT_EQ(MayInclude(c.file, c.header), c.allowed) << c.file << " " << c.header;
   for (const Source& s : sources) {
     for (const std::string& header : s.includes) {
-      EXPECT_TRUE(fs::is_regular_file(kSrc / header)) << s.path << " includes " << header;
+      EXPECT_TRUE(fs::is_regular_file(kSrc / header) || fs::is_regular_file(kGenerated / header))
+          << s.path << " includes " << header;
       EXPECT_TRUE(MayInclude(s.path, header)) << s.path << " includes " << header;
     }
   }
@@ -98,6 +102,61 @@ TEST(Layering, ThePlatformCallsTheHostsFileFunctionsInOneUnit) {
       std::smatch m;
       if (std::regex_search(line, m, file_call) && m[1] == "::")
         ADD_FAILURE() << s.path << ":" << i + 1 << ": " << line;
+    }
+  }
+}
+
+// The names a program header declares as the program's variables.
+std::vector<std::string> ProgramVariables(const std::vector<Source>& sources) {
+  static const std::regex extern_line(R"(^\s*extern\s+[^(]*?\b(\w+)\s*(\[[^\]]*\]\s*)*;)");
+  std::vector<std::string> names;
+  for (const Source& s : sources) {
+    if (!InAny(s.path, kProgram) || s.path.size() < 2 || s.path.substr(s.path.size() - 2) != ".h") continue;
+    for (const std::string& line : s.lines) {
+      std::smatch m;
+      if (std::regex_search(line, m, extern_line)) names.push_back(m[1]);
+    }
+  }
+  return names;
+}
+
+// Whether line stores into the variable name: an assignment, an increment or a Set.
+bool Writes(const std::string& line, const std::string& name) {
+  if (line.find(name) == std::string::npos) return false;
+  const std::string element = "\\b" + name + "\\b(\\s*\\[[^\\]]*\\])*(\\s*(\\.|->)\\s*\\w+)*";
+  const std::regex store(element + "\\s*(=[^=]|[-+*/|&^]=|<<=|>>=|\\+\\+|--|\\.\\s*(Set|Exchange)\\s*\\()");
+  const std::regex pre("(\\+\\+|--)\\s*" + element);
+  return std::regex_search(line, store) || std::regex_search(line, pre);
+}
+
+// The host gives the program its settings as a PC does, never by storing into it.
+TEST(Layering, NoHostFileWritesAVariableOfTheProgram) {
+  const std::vector<Source> sources = Sources();
+  const std::vector<std::string> names = ProgramVariables(sources);
+  for (const char* name : {"LoopLimit", "QuitFlag", "KeyDown", "Playing", "ChannelState"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  struct Case {
+    const char* line;
+    bool writes;
+  } cases[] = {
+      {"  LoopLimit = LoopsOf(options);", true},
+      {"  KeyDown[0x1C] = 1;", true},
+      {"  ChannelState[c].On.Set(0);", true},
+      {"  ++LoopLimit;", true},
+      {"  QuitFlag.Peek() == 0", false},
+      {"  if (LoopLimit == 1) return;", false},
+      {"  uint16_t LoopLimitOf(Options);", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Writes(c.line, "LoopLimit") || Writes(c.line, "KeyDown") ||
+                                            Writes(c.line, "ChannelState") || Writes(c.line, "QuitFlag"),
+                                        c.writes)
+      << c.line;
+  for (const Source& s : sources) {
+    if (!StartsWith(s.path, "host/")) continue;
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+      for (const std::string& name : names) {
+        if (Writes(s.lines[i], name)) ADD_FAILURE() << s.path << ":" << i + 1 << " writes " << name << ": " << s.lines[i];
+      }
     }
   }
 }

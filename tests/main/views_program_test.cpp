@@ -20,7 +20,8 @@ TEST(ViewsProgram, AMissingLibraryEndsStartUpWithTheDosError2Report) {
   host::RunContext context;
   context.program_dir = dir.string();
   host::RunResult r = host::HeadlessRun({"--time-limit", "10"}, context);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.stderr_text, "qvmod: Error #2 Could not locate the requested file.\n");
   EXPECT_TRUE(HasRow(r, "The following error occured in unit UNKNOWN."));
   EXPECT_TRUE(HasRow(r, "Error #2"));
   EXPECT_TRUE(HasRow(r, "Could not locate the requested file."));

@@ -111,10 +111,11 @@ TEST(DosDeepStart, AStartDirectoryTooDeepForDosBecomesTheRootOfDriveD) {
 }
 
 // A folder and a file the user may not read. Root reads everything, so then the checks run
-// in a child that has given up its privileges.
+// in a child that has given up its privileges, which must still reach the tree: it lies in
+// the system's temporary folder, not under the build tree (a clone in a private home).
 TEST(DosPermissions, UnreadableFolderShowsOnlyItsWayOutAndUnreadableFileIsError5) {
-  std::string root = dostest::FreshRoot("perm");
-  ::chmod(root.c_str(), 0755);
+  const dostest::OpenFolder open_folder("perm");
+  const std::string& root = open_folder.path;
   dostest::MakeFile(root, "LOCKED/INSIDE.MOD", 1);
   ::chmod(dostest::MakeFile(root, "SECRET.MOD", 1).c_str(), 0);
   ::chmod((root + "/LOCKED").c_str(), 0);
@@ -138,7 +139,6 @@ TEST(DosPermissions, UnreadableFolderShowsOnlyItsWayOutAndUnreadableFileIsError5
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ::chmod((root + "/LOCKED").c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks, bit by bit (100: could not drop privileges)";
 }

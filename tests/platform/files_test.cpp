@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "dos_test_tree.h"
 #include "platform/core/cpu.h"
@@ -66,6 +70,26 @@ TEST_F(FilesTest, FifteenFilesFitAndTheSixteenthIsError4) {
   Close(f[3]);
   EXPECT_EQ(Reset(f[15], "TEN.BIN"), 0);
   EXPECT_EQ(f[15].handle, f[3].handle);
+}
+
+// The host's descriptors run out before the PC's handles do: DOS answers as for its own.
+TEST_F(FilesTest, AHostOutOfDescriptorsIsError4) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> spent;
+  for (int fd = dup(0); fd >= 0; fd = dup(0)) spent.push_back(fd);
+  FileRec f;
+  FileMode = 0;
+  uint16_t error = Reset(f, "TEN.BIN");
+  for (int fd : spent) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error, 4);
+  EXPECT_FALSE(f.open);
+  EXPECT_EQ(Reset(f, "TEN.BIN"), 0) << "a descriptor free again opens";
+  Close(f);
 }
 
 TEST_F(FilesTest, ReadsSeeksAndSizes) {

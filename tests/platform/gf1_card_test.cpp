@@ -49,16 +49,16 @@ TEST(Gf1Card, MemoryAboveTheInstalledSizeReadsZeroAndDropsWrites) {
 }
 
 TEST(Gf1Card, AddressRegistersKeepTheirLayout) {
-  // Loop addresses ignore bits 4-0 of their low words; the position keeps them; only bits
-  // 12-0 of the high words exist.
+  // Loop addresses ignore bits 4-0 of their low words and keep bit 5 up; the position keeps
+  // them all; only bits 12-0 of the high words exist.
   struct Case {
     const char* name;
     uint8_t high, low;
     uint16_t high_written, low_written, high_read, low_read;
     uint32_t pc::Gf1Voice::*field;
   } cases[] = {
-      {"loop start", 0x02, 0x03, 0x0246, 0x8A1F, 0x0246, 0x8A00, &pc::Gf1Voice::start},
-      {"loop end", 0x04, 0x05, 0x0246, 0x8A1F, 0x0246, 0x8A00, &pc::Gf1Voice::end},
+      {"loop start", 0x02, 0x03, 0x0246, 0x8A3F, 0x0246, 0x8A20, &pc::Gf1Voice::start},
+      {"loop end", 0x04, 0x05, 0x0246, 0x8A3F, 0x0246, 0x8A20, &pc::Gf1Voice::end},
       {"position", 0x0A, 0x0B, 0xFFFF, 0x8A05, 0x1FFF, 0x8A05, &pc::Gf1Voice::position},
   };
   for (const Case& c : cases) {

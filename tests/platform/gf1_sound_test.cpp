@@ -326,4 +326,63 @@ TEST_F(Gf1Sound, TheMixingThreadMakesTheSameFrames) {
   EXPECT_EQ(made[0].voices, made[1].voices);
 }
 
+// A sink that also takes the frames of some voices of their own.
+struct StemCapture : Capture {
+  uint32_t own = 0;
+  std::vector<Capture> stems = std::vector<Capture>(32);
+  uint32_t OwnVoices() const override { return own; }
+  void TakeVoiceFrames(unsigned voice, const int16_t* lr, size_t frames, unsigned v) override {
+    stems[voice].TakeFrames(lr, frames, v);
+  }
+};
+
+// Each voice of its own, as the mixer makes it, adds up to the mix, which stays as it is
+// without them, in place and on the mixing thread; a voice that never sounds gives silence.
+TEST_F(Gf1Sound, VoicesOfTheirOwnAddUpToTheMixWhichStaysAsItWas) {
+  StemCapture made[3];
+  for (int run = 0; run < 3; ++run) {
+    SetUp();
+    made[run].own = run == 0 ? 0 : 0b100111;
+    if (run == 2) pc::TheGf1()->SetSinkOnThread(&made[run]);
+    else pc::TheGf1()->SetSink(&made[run]);
+    Upload(0x1000, Sine(64));
+    Upload(0x2000, Sine(300, 60));
+    Start(0, 0x1000, 0x103F, 0x0C00, true, 0xC000, 3);
+    Start(2, 0x1000, 0x101F, 0x3A00, true, 0xB800, 9);
+    Start(1, 0x2000, 0x212B, 0x0700, false, 0xE000, 12);
+    Reg8(0x06, 0x05);
+    Reg8(0x07, 0x40);
+    Reg8(0x08, 0xE0);
+    Reg8(0x0D, 0x00);  // ramp up
+    Play(0.05);
+    Upload(0x1000, Sine(64, 20));
+    Play(0.05);
+    RunChip(14);
+    Play(0.3);
+    pc::TheGf1()->SetSink(nullptr);
+  }
+  const Capture& mix = made[0];
+  ASSERT_GT(mix.left.size(), 10000u);
+  for (int run = 1; run < 3; ++run) {
+    SCOPED_TRACE(run == 1 ? "in place" : "on the thread");
+    const StemCapture& m = made[run];
+    EXPECT_EQ(m.left, mix.left);
+    EXPECT_EQ(m.right, mix.right);
+    EXPECT_EQ(m.voices, mix.voices);
+    for (unsigned v : {0u, 1u, 2u, 5u}) {
+      ASSERT_EQ(m.stems[v].left.size(), mix.left.size()) << "voice " << v;
+      EXPECT_EQ(m.stems[v].voices, mix.voices);
+    }
+    EXPECT_TRUE(m.stems[3].left.empty());
+    EXPECT_GT(Rms(m.stems[1].right), 20);
+    EXPECT_EQ(Rms(m.stems[5].left) + Rms(m.stems[5].right), 0);
+    size_t differ = 0;
+    for (size_t i = 0; i < mix.left.size(); ++i) {
+      differ += m.stems[0].left[i] + m.stems[1].left[i] + m.stems[2].left[i] != mix.left[i];
+      differ += m.stems[0].right[i] + m.stems[1].right[i] + m.stems[2].right[i] != mix.right[i];
+    }
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 }  // namespace

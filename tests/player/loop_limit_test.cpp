@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "player/loop_limit.h"
 #include "player/player_control.h"
@@ -75,27 +77,85 @@ TEST_F(LoopLimitTest, TheSongEndsOnEnteringItsLoopPointOnceTooOften) {
   }
 }
 
-TEST_F(LoopLimitTest, PositionAndRowKeysStartTheRecordAfresh) {
-  auto m = SimpleSong(2);
-  m.restart = 0;
-  LoopLimit = 1;
-  PlaceSong(m);
-  StartPlaying();
-  for (int i = 0; i < 100; ++i) ProcessRow();  // position 1, row 36
-  // As the position key back to position 0 leaves play.
-  OrderPos = 0;
-  CurPattern = Mod().Orders[0];
+// What the play loop's position and row keys store, as they store it.
+void PageDown() {
+  const uint16_t Last = uint16_t(Mod().SongLength - 1);
+  if (OrderPos < Last) OrderPos = uint16_t(OrderPos + 1);
+  CurPattern = Mod().Orders[OrderPos];
   Row = 0;
-  ForgetEntered = 1;
-  EXPECT_EQ(RowsToEnd(), 128);
+  PlayMoved = 1;
+}
+void PageUp() {
+  if (OrderPos > 0) OrderPos = uint16_t(OrderPos - 1);
+  CurPattern = Mod().Orders[OrderPos];
+  Row = 0;
+  PlayMoved = 1;
+}
+void Up() {
+  if (Row > 0) Row = uint16_t(Row - 1);
+  PlayMoved = 1;
+}
+void Down() {
+  if (Row < 62) Row = uint16_t(Row + 1);
+  PlayMoved = 1;
+}
 
-  // A row key: the record starts at position 0, row 6, which play enters no more, so
-  // position 1 is the loop point.
-  StartPlaying();
-  for (int i = 0; i < 5; ++i) ProcessRow();
-  Row = 6;
-  ForgetEntered = 1;
-  EXPECT_EQ(RowsToEnd(), 58 + 64 + 64);
+// A song of n empty positions in order, looping from position 0, with jumps.
+testmod::Mod Looping(int positions, std::vector<std::pair<int, int>> jumps = {}) {
+  auto m = SimpleSong(positions);
+  m.restart = 0;
+  for (auto [from, to] : jumps) m.At(from, 63, 1) = Cell{0, 0, 0xB, uint8_t(to)};
+  return m;
+}
+
+struct KeyStep {
+  int rows;  // processed before the key
+  void (*key)();
+};
+
+struct KeyCase {
+  std::string name;
+  testmod::Mod song;
+  uint16_t limit;
+  std::vector<KeyStep> steps;
+  int rows_after;  // from the last key to the end
+};
+
+TEST_F(LoopLimitTest, KeysDoNotCountAsPassesAndEverySongStillEnds) {
+  // A song that ends by itself, with a position that loops on itself which only a key reaches.
+  auto ends_itself = SimpleSong(3);
+  ends_itself.At(1, 63, 1) = Cell{0, 0, 0xB, 0x05};
+  ends_itself.At(2, 63, 1) = Cell{0, 0, 0xB, 0x02};
+  const KeyCase cases[] = {
+      // 100 rows: position 1, row 36 next; the row again, then the song's own end.
+      {"Up in the last pattern", Looping(2), 1, {{100, Up}}, 64 - 35},
+      {"PgUp to position 0 in the second pass", Looping(2), 2, {{128 + 100, PageUp}}, 128},
+      {"Down early in the song", Looping(2), 1, {{5, Down}}, 64 - 6 + 64},
+      // The song's path is 0, 1, 3; from position 2 play reaches its loop point.
+      {"PgDn onto a position off the path", Looping(4, {{1, 3}}), 1, {{100, PageDown}}, 128},
+      // Position 2 loops on itself and the song's path 0, 1 never comes there.
+      {"PgDn onto a part that never reaches the loop point", Looping(3, {{1, 0}, {2, 2}}), 1,
+       {{100, PageDown}}, 64},
+      {"...with two passes", Looping(3, {{1, 0}, {2, 2}}), 2, {{100, PageDown}}, 128},
+      {"...and back onto the path, whose entries still count", Looping(3, {{1, 0}, {2, 2}}), 1,
+       {{100, PageDown}, {30, PageUp}}, 64},
+      {"a song that ends by itself, carried onto a part that loops", ends_itself, 1,
+       {{100, PageDown}}, 64},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopLimit = c.limit;
+    PlaceSong(c.song);
+    StartPlaying();
+    for (const KeyStep& step : c.steps) {
+      for (int i = 0; i < step.rows; ++i) ProcessRow();
+      ASSERT_NE(Playing, 0);
+      step.key();
+    }
+    EXPECT_EQ(RowsToEnd(), c.rows_after);
+    StopPlaying();
+    DisposeMod(CurrentMod);
+  }
 }
 
 TEST_F(LoopLimitTest, StartPlayingForgetsTheLastSong) {
@@ -107,6 +167,28 @@ TEST_F(LoopLimitTest, StartPlayingForgetsTheLastSong) {
   for (int i = 0; i < 127; ++i) ProcessRow();
   StartPlaying();
   EXPECT_EQ(RowsToEnd(), 128);
+}
+
+TEST(LoopLimitSetting, IsAWholeNumberOfPassesInTheDosEnvironment) {
+  const struct {
+    const char* value;  // nullptr: not set
+    uint16_t limit;
+  } cases[] = {
+      {"2", 2}, {"65535", 65535}, {"0", 0}, {nullptr, 0}, {"", 0}, {"65536", 0}, {"2x", 0}, {" 2", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "not set");
+    pc::MachineSettings settings;
+    settings.environment = {{"PATH", "C:\\DOS"}};
+    if (c.value) settings.environment.emplace_back(LoopLimitVariable, c.value);
+    pc::Boot(settings);
+    const pc::Time before = pc::Now();
+    LoopLimitStart();
+    ReadLoopLimit();
+    EXPECT_EQ(LoopLimit, c.limit);
+    EXPECT_EQ(pc::Now(), before) << "reading the setting takes no time on the PC";
+  }
+  LoopLimit = 0;
 }
 
 }  // namespace

@@ -86,6 +86,28 @@ TEST_F(Timer, AnEndingSongLastsItsTicksTimesNineteenInterrupts) {
   EXPECT_EQ(Row, 0);
 }
 
+// Every third tick: a capture clears the scope bytes of a channel whose voice is stopped,
+// so a marker written after one shows when the next comes.
+TEST_F(Timer, ScopesAreCapturedOnEveryThirdTickWhileCaptureIsOn) {
+  PlaceSong(SimpleSong(1));
+  StartPlaying();
+  int8_t& marker = ChannelState[0].Scope[0];
+  marker = 1;
+  pc::WaitUntil(pc::Now() + pc::Seconds(1));
+  EXPECT_EQ(marker, 1);  // capture off
+  ScopeCapture = 1;
+  int last = -1;
+  for (int capture = 0; capture < 4; ++capture) {
+    pc::WaitUntil(pc::Now() + pc::Seconds(2), [&] { return marker == 0; });
+    ASSERT_EQ(marker, 0) << capture;
+    if (last >= 0) {
+      EXPECT_EQ(g_chained - last, 3 * 19) << capture;
+    }
+    last = g_chained;
+    marker = 1;
+  }
+}
+
 TEST_F(Timer, DonePlayerPutsTheVectorBackAndSilencesFourVoices) {
   auto m = SimpleSong(1, 8);
   for (int c = 0; c < 8; ++c) m.At(0, 0, c) = Cell{1, 428, 0, 0};

@@ -125,6 +125,31 @@ TEST(SelectorRun, SizesOf2GiBAndMoreShowAsDosGivesThem) {
   fs::remove_all(dir);
 }
 
+// More entries than a DOS directory holds: the first 65535 are listed, once each, and the
+// rest are told on standard error.
+TEST(SelectorRun, AFolderOfMoreEntriesThanDosHoldsListsItsFirstOnes) {
+  const fs::path dir = qvrun::FreshFolder("selector-huge");
+  constexpr int kFiles = 70000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05d.MOD", i);
+    std::ofstream(dir / name).close();
+  }
+  std::vector<Entry> shown = {{".", -1}, {"..", -1}};
+  for (int i = 0; shown.size() < 22; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05d.MOD", i);
+    shown.push_back({name, 0});
+  }
+  Ran r = RunIn(dir, "", 30);
+  fs::remove_all(dir);
+  EXPECT_EQ(r.result.exit_code, 255);
+  ExpectList(r.shot, shown, 1, 1);
+  // With "." and "..", 70002 entries.
+  EXPECT_NE(r.result.stderr_text.find(dir.string() + ": 4467 entries left out"), std::string::npos)
+      << r.result.stderr_text;
+}
+
 TEST(SelectorRun, EnterOnDotDotListsTheParentWithTheBarOnItsFirstEntry) {
   const fs::path dir = qvrun::FreshFolder("selector-up");
   WriteBytes(dir / "SONGS" / "ONE.MOD", 5);

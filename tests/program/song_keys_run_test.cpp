@@ -55,7 +55,8 @@ class SongKeys : public ::testing::Test {
                  std::to_string(at + 0.1), "SONG.MOD"};
     result_ = run.Go();
     EXPECT_EQ(result_.exit_code, 255) << "the time limit ends the run";
-    EXPECT_EQ(result_.stderr_text, "");
+    EXPECT_EQ(result_.stderr_text.rfind("qvmod: SONG.MOD: ended at the time limit, ", 0), 0u)
+        << result_.stderr_text;
     return qvrun::ReadDump(shot);
   }
 

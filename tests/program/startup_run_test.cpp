@@ -97,7 +97,8 @@ TEST(StartupRun, AStartUpErrorsReportShowsTheMemoryFreeWhenItHappened) {
   qvrun::Run run;
   run.words = {"--heap=64", "demo.mod"};
   host::RunResult r = run.Go();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.stderr_text, "qvmod: demo.mod: Error #203 Heap overflow error in UNKNOWN.\n");
   const auto has = [&](const std::string& line) {
     return std::find(r.screen_rows.begin(), r.screen_rows.end(), line) != r.screen_rows.end();
   };

@@ -111,22 +111,27 @@ inline Report FindReport(const host::RunResult& r) {
   return report;
 }
 
-// The largest magnitude of a 16-bit WAV file's samples (0 when it has no data chunk).
-inline int WavPeak(const fs::path& path) {
+// The samples of a 16-bit WAV file's data chunk (none when it has none).
+inline std::vector<int16_t> WavSamples(const fs::path& path) {
   const std::vector<uint8_t> b = ReadBytes(path);
+  std::vector<int16_t> samples;
   for (size_t at = 12; at + 8 <= b.size();) {
     const uint32_t size = Le32(b, at + 4);
     if (std::memcmp(&b[at], "data", 4) == 0) {
-      int peak = 0;
-      for (size_t i = at + 8; i + 1 < b.size() && i + 1 < at + 8 + size; i += 2) {
-        const int v = int16_t(uint16_t(b[i] | b[i + 1] << 8));
-        peak = std::max(peak, v < 0 ? -v : v);
-      }
-      return peak;
+      for (size_t i = at + 8; i + 1 < b.size() && i + 1 < at + 8 + size; i += 2)
+        samples.push_back(int16_t(uint16_t(b[i] | b[i + 1] << 8)));
+      break;
     }
     at += 8 + size + (size & 1);
   }
-  return 0;
+  return samples;
+}
+
+// The largest magnitude of a 16-bit WAV file's samples (0 when it has no data chunk).
+inline int WavPeak(const fs::path& path) {
+  int peak = 0;
+  for (const int v : WavSamples(path)) peak = std::max(peak, v < 0 ? -v : v);
+  return peak;
 }
 
 }  // namespace realsongs

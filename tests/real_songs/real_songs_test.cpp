@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "player/player_state.h"
 #include "platform/core/ports.h"
 #include "real_songs/real_songs.h"
+#include "real_songs/song_schedule.h"
 
 namespace realsongs {
 namespace {
@@ -80,7 +82,7 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   const fs::path wav = testsupport::TestFilesDir() / "song.wav";
   const host::RunResult r = RunQvmod({"--time-limit", "20", "--wav", wav.string(), file.string()});
   const Report report = FindReport(r);
-  EXPECT_EQ(r.exit_code, song.channels != 0 ? 255 : 0) << r.stdout_text;
+  EXPECT_EQ(r.exit_code, song.channels != 0 ? 255 : 1) << r.stdout_text;
   if (song.channels == 0) {
     EXPECT_EQ(report.unit, "GUSMOD");
     EXPECT_EQ(report.number, "Error #31");
@@ -94,6 +96,47 @@ TEST_P(RealSong, PlaysTwentySecondsOrIsRefused) {
   const std::string channels = ", " + std::to_string(song.channels) + " channels.";
   EXPECT_NE(r.screen_rows[0].find(channels), std::string::npos) << r.stdout_text;
   EXPECT_GT(WavPeak(wav), 1000) << "silent";
+}
+
+// One file per channel: the channels' voices as the card's mixer makes them add up to the
+// mix wherever nothing clips, and the mix is the one made without them.
+TEST_P(RealSong, StemsAddUpToTheMix) {
+  const auto games = GamesDir();
+  if (!games) GTEST_SKIP() << "the Debian packages with the songs could not be fetched";
+  const Song& song = GetParam();
+  if (song.channels == 0) GTEST_SKIP() << "refused before it plays";
+  const fs::path file = SongFile(*games, song.path);
+  ASSERT_FALSE(file.empty()) << song.path;
+  const fs::path dir = testsupport::TestFilesDir() / "stems";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  RunQvmod({"--whole-run", "--time-limit", "20", "--wav", (dir / "alone.wav").string(), file.string()});
+  RunQvmod({"--whole-run", "--time-limit", "20", "--wav", (dir / "mix.wav").string(), "--stems",
+            (dir / "channel%c.wav").string(), file.string()});
+  const std::vector<int16_t> mix = WavSamples(dir / "mix.wav");
+  EXPECT_EQ(mix, WavSamples(dir / "alone.wav"));
+  ASSERT_GT(mix.size(), 20u * 19293 * 2);
+  std::vector<std::vector<int16_t>> stems;
+  for (int c = 1; c <= song.channels; ++c) {
+    stems.push_back(WavSamples(dir / ("channel" + std::to_string(c) + ".wav")));
+    ASSERT_EQ(stems.back().size(), mix.size()) << "channel " << c;
+  }
+  EXPECT_FALSE(fs::exists(dir / ("channel" + std::to_string(song.channels + 1) + ".wav")));
+  size_t compared = 0, differ = 0;
+  auto clips = [](int v) { return v <= -32768 || v >= 32767; };
+  for (size_t i = 0; i < mix.size(); ++i) {
+    int sum = 0;
+    bool clipped = clips(mix[i]);
+    for (const auto& stem : stems) {
+      sum += stem[i];
+      clipped |= clips(stem[i]);
+    }
+    if (clipped) continue;
+    ++compared;
+    differ += sum != mix[i];
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(compared, mix.size() * 9 / 10);
 }
 
 // The first seconds of a song as its rows go by. Each row is a line: the position, speed
@@ -230,6 +273,38 @@ std::string TestName(const ::testing::TestParamInfo<Song>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, RealSong, ::testing::ValuesIn(kSongs), TestName);
+
+// Every song that plays, rendered once through in one list as an archivist would: each
+// ends by itself, and each file lasts as long as the song's own schedule says.
+TEST(RealSongs, OneListRendersEachAsLongAsItsSchedule) {
+  const auto games = GamesDir();
+  if (!games) GTEST_SKIP() << "the Debian packages with the songs could not be fetched";
+  const fs::path out = testsupport::TestFilesDir() / "rendered";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  std::string command = "'" QVMOD_BUILD_DIR "/qvmod' --headless --loops 1 --wav '" + (out / "%n.wav").string() + "'";
+  // The sanitizer build runs about five times slower: it renders every fourth song.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr size_t kStride = 4;
+#else
+  constexpr size_t kStride = 1;
+#endif
+  std::vector<fs::path> files;
+  for (size_t i = 0; i < std::size(kSongs); i += kStride) {
+    const Song& song = kSongs[i];
+    if (song.channels == 0) continue;
+    files.push_back(SongFile(*games, song.path));
+    command += " '" + files.back().string() + "'";
+  }
+  ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+  constexpr double kCardRate = 617400.0 / 32;
+  for (const fs::path& file : files) {
+    const std::optional<double> scheduled = ScheduledSeconds(ReadBytes(file));
+    ASSERT_TRUE(scheduled) << file;
+    const fs::path wav = out / (file.stem().string() + ".wav");
+    EXPECT_NEAR(double(fs::file_size(wav) - 44) / 4 / kCardRate, *scheduled, 0.010) << file;
+  }
+}
 
 TEST(RealSongs, EveryModInThePackagesIsInTheTable) {
   const auto games = GamesDir();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/cpu.h"
 #include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
 #include "platform/rtl/runtime.h"
@@ -107,27 +108,34 @@ TEST_F(Loader, RefusalsCarryTheirErrorNumbers) {
   short_sample.samples[0].length = 1000;
   testmod::Mod short_pattern;  // NumPats is -1, so 255 patterns are read from a short file
   short_pattern.samples[0].length = 1000;
+  // A refusal's address is its call's: the loader's first, second, ... RaiseError.
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
     int exit_code;
     uint16_t error;
+    unsigned call;  // 0: a run-time error, not raised
   } cases[] = {
-      {"1083 bytes", Sized(good.Bytes(), 1083), 252, 30},
-      {"lower-case tag", lower.Bytes(), 252, 31},
-      {"tag not in the table", odd.Bytes(), 252, 31},
-      {"129 patterns", many.Bytes(), 252, 252},
-      {"file ends in a sample", Sized(short_sample.Bytes(), 1084 + 1500), 100, 0},
-      {"file ends in a pattern", Sized(short_pattern.Bytes(), 1084 + 600), 100, 0},
+      {"1083 bytes", Sized(good.Bytes(), 1083), 252, 30, 2},
+      {"lower-case tag", lower.Bytes(), 252, 31, 3},
+      {"tag not in the table", odd.Bytes(), 252, 31, 3},
+      {"129 patterns", many.Bytes(), 252, 252, 4},
+      {"file ends in a sample", Sized(short_sample.Bytes(), 1084 + 1500), 100, 0, 0},
+      {"file ends in a pattern", Sized(short_pattern.Bytes(), 1084 + 600), 100, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ErrorAt = pc::kNull;
     EXPECT_EQ(RunLoad(c.bytes), c.exit_code);
     EXPECT_EQ(ErrorNum, c.error);
+    if (c.call != 0) {
+      EXPECT_EQ(ErrorAt, pc::CallAddress("song/mod_loader.cpp", "LoadMod", c.call));
+    }
   }
   g_name = "NONE.MOD";
   EXPECT_EQ(pc::RunProgram(LoadNamed), 252);
   EXPECT_EQ(ErrorNum, 2);
+  EXPECT_EQ(ErrorAt, pc::CallAddress("song/mod_loader.cpp", "LoadMod", 1));
 }
 
 TEST_F(Loader, RefusesA1083ByteFileBeforeAllocating) {

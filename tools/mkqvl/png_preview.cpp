@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#ifdef MKQVL_HAVE_PNG
 #include <png.h>
-#endif
 
 namespace mkqvl {
 
-#ifdef MKQVL_HAVE_PNG
 bool WritePreview(const std::string& path, const Picture& pic, const Palette& pal, int scale) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -37,8 +34,5 @@ bool WritePreview(const std::string& path, const Picture& pic, const Palette& pa
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
 }
-#else
-bool WritePreview(const std::string&, const Picture&, const Palette&, int) { return false; }
-#endif
 
 }  // namespace mkqvl

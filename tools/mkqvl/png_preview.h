@@ -7,8 +7,8 @@
 
 namespace mkqvl {
 
-// Writes the picture in its palette, each pixel as scale × scale. False when PNG is not
-// available or the file cannot be written.
+// Writes the picture in its palette, each pixel as scale × scale. False when the file
+// cannot be written.
 bool WritePreview(const std::string& path, const Picture& pic, const Palette& pal, int scale);
 
 }  // namespace mkqvl

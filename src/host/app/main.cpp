@@ -1,16 +1,26 @@
 // qvmod: the program on our own PC, driven from the Linux command line.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "host/app/list_expansion.h"
+#include "host/app/output_names.h"
 #include "host/app/song_list.h"
+#include "host/archives/unpacked_files.h"
 #include "host/app/version.h"
 #include "host/files/wav_writer.h"
 #include "host/run/pc_run.h"
+#include "host/run/last_words.h"
 #include "host/run/realtime_run.h"
+#include "host/run/render_progress.h"
 #include "host/run/user_break_signals.h"
 #include "host/screen/text_screen.h"
 #include "platform/core/machine.h"
@@ -42,14 +52,29 @@ std::string ProgramFilesDir() {
   return dir.string();
 }
 
-void Print(FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+// False, with errno saying why, when the text did not all reach the stream.
+bool Print(FILE* stream, const std::string& text) {
+  bool ok = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  ok = std::fflush(stream) == 0 && ok;
+  std::clearerr(stream);
+  return ok;
+}
+
+// A terminal that hung up has no one to read the final screen: nothing is lost there, as
+// it is in a file or a pipe.
+bool IsTerminal(FILE* stream) {
+  struct stat st {};
+  return fstat(fileno(stream), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Memory or another resource that runs out ends the run with one line and exit code 1,
+// the terminal given back and the files finished as the stack unwinds.
+int main(int argc, char** argv) try {
+  host::EndOnUncaughtExhaustion();
+  // From the first instant: a start-up that waits (a sound server) still ends at a signal.
+  host::UserBreakSignals user_break;
   std::vector<std::string> words(argv + 1, argv + argc);
   host::Options options;
   std::string error;
@@ -65,7 +90,18 @@ int main(int argc, char** argv) {
     Print(stdout, std::string(host::VersionText()) + "\n");
     return 0;
   }
-  if (!host::CheckList(options, error)) {
+  // Archives and playlists become the songs in them; DOS sees into archives from here on.
+  host::UnpackedFiles& unpacked = host::InstalledUnpackedFiles();
+  const bool had_items = !options.machine.args.empty();
+  host::ExpandedList expanded = host::ExpandList(options.machine.args);
+  for (const std::string& line : expanded.notes) Print(stderr, line + "\n");
+  if (options.shuffle) std::shuffle(expanded.items.begin(), expanded.items.end(), std::mt19937(std::random_device{}()));
+  if (had_items && expanded.items.empty()) return 1;
+  options.machine.args = expanded.items;
+  // No file: one run with the file selector. Otherwise one run per song or folder.
+  std::vector<std::string> items = options.machine.args;
+  if (items.empty()) items.emplace_back();
+  if (!host::CheckOutputNames(options, items, error)) {
     Print(stderr, "qvmod: " + error + "\n");
     return host::kBadCommandLine;
   }
@@ -73,28 +109,36 @@ int main(int argc, char** argv) {
   context.program_dir = ProgramFilesDir();
   context.environment = HostEnvironment();
   context.watchdog = true;
-  host::UserBreakSignals user_break;
 
-  // No file: one run with the file selector. Otherwise one run per song or folder.
-  std::vector<std::string> items = options.machine.args;
-  if (items.empty()) items.emplace_back();
   int last = 0;
-  for (const std::string& item : items) {
+  bool output_failed = false;  // in any run of the list: exit code 1
+  bool failed = false, stopped = false;
+  host::RenderProgress progress(items.size(), !options.quiet && isatty(STDERR_FILENO));
+  for (size_t number = 1; number <= items.size(); ++number) {
+    const std::string& item = items[number - 1];
     host::Options run = options;
     host::RunContext run_context = context;
     if (!item.empty()) host::ForListItem(item, run, run_context);
+    run_context.sound_periods = progress.Begin(number, item, run);
     host::NoDisplay display;
     host::NoAudio no_audio;
     host::NoPacer no_pacer;
     std::string notes;
-    bool window_closed = false;
+    bool window_closed = false, write_failed = false;
+    host::RunEnd end;
     std::optional<int> code =
-        run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes)
-                     : host::RealTimeRun(run, run_context, notes, window_closed);
+        run.headless
+            ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes, write_failed, &end)
+            : host::RealTimeRun(run, run_context, notes, window_closed, write_failed, &end);
+    output_failed = output_failed || write_failed;
     if (!code) {
+      progress.End(true, false);
       Print(stderr, notes);
       return host::kBadCommandLine;
     }
+    // The user break, not a time limit: the list stops here.
+    stopped = *code == 255 && !end.at_limit;
+    progress.End(*code == host::kSongFailed, stopped);
     // Closing the window ends cleanly: no final screen, on which the user break's report
     // would stand over a row of whatever the screen showed.
     std::string screen;
@@ -103,10 +147,23 @@ int main(int argc, char** argv) {
     }
     pc::PowerOff();
     // With the sound on standard output, the screen goes beside the notes.
-    Print(run.wav_path == host::kStandardOutput ? stderr : stdout, screen);
+    FILE* screen_stream = run.wav_path == host::kStandardOutput ? stderr : stdout;
+    if (!Print(screen_stream, screen) && !IsTerminal(screen_stream)) {
+      notes += std::string("qvmod: standard output: ") + std::strerror(errno) + "\n";
+      output_failed = true;
+    }
     Print(stderr, notes);
+    for (const std::string& line : unpacked.TakeNotes()) Print(stderr, line + "\n");
     last = *code;
-    if (!host::ListGoesOn(last)) break;
+    failed |= last == host::kSongFailed;
+    // A time limit ends its song only; the user break and Alt-X end the list.
+    if (!end.at_limit && !host::ListGoesOn(last)) break;
   }
-  return last;
+  if (!stopped) progress.Summary();
+  if (output_failed) return host::kOutputFailed;
+  if (failed) return host::kSongFailed;
+  return last == 0 && expanded.left_out ? 1 : last;
+} catch (...) {
+  if (!host::TellExhaustion(std::current_exception())) throw;
+  return host::kOutputFailed;
 }

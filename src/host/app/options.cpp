@@ -65,8 +65,9 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 
 enum class Opt {
   kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kQuietEnd, kLoops, kRate, kWav, kFlac, kDump, kPng, kShot, kCpu, kEms, kGusMem, kHeap, kFont,
-  kVideo, kVideoFps, kVideoSize, kVideoLossless,
+  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kStems, kDump, kPng,
+  kShot, kCpu, kEms, kGusMem, kHeap, kFont,
+  kVideo, kVideoFps, kVideoSize, kVideoLossless, kShuffle,
 };
 
 struct OptionInfo {
@@ -81,8 +82,8 @@ constexpr OptionInfo kOptions[] = {
      "no terminal, window or sound device; virtual time runs as fast as the host allows"},
     {"--window", Opt::kWindow, nullptr, "show the PC in a window instead of the terminal"},
     {"--audio", Opt::kAudio, "sdl|pulse",
-     "the sound device: PulseAudio, or SDL2's (default: PulseAudio when a server answers, "
-     "otherwise SDL2's)"},
+     "the sound device: PulseAudio, or SDL2's (default: PulseAudio when a server answers "
+     "within 2 s, otherwise SDL2's)"},
     {"--font", Opt::kFont, "FILE",
      "the window's 8 x 16 code page 437 font, a PSF console font (default "
      "/usr/share/consolefonts/default8x16.psf.gz)"},
@@ -92,27 +93,44 @@ constexpr OptionInfo kOptions[] = {
      "later, +KEY is a press only, -KEY a release only; chords with Shift+, Ctrl+, Alt+. "
      "Keys: Esc Enter Up Down Left Right PgUp PgDn Home End Ins Del KpPlus KpMinus Space "
      "Tab Backspace F1..F12 0..9 A..Z, and the modifiers alone: LShift RShift Ctrl Alt "
-     "RCtrl RAlt (\"1:+Alt 1.5:X 2:-Alt\" holds Alt while X is pressed)"},
+     "RCtrl RAlt (\"1:+Alt 1.5:X 2:-Alt\" holds Alt while X is pressed); in a list the "
+     "times start again with each song"},
     {"--time-limit", Opt::kTimeLimit, "S",
-     "end the run with the user break after S seconds of virtual time (a headless run "
-     "without it ends so after one hour)"},
+     "end each song's run with the user break after S seconds of virtual time, with a line "
+     "on standard error; a list goes on with the next song (a headless run that may loop "
+     "for ever, with --loops 0 or the file selector, ends so after one hour)"},
     {"--quiet-end", Opt::kQuietEnd, nullptr,
      "with --time-limit: at the limit the song ends as with Esc, an ordinary end with exit "
      "code 0 and no \"Execution aborted.\""},
+    {"--quiet", Opt::kQuiet, nullptr,
+     "no progress line and no summary: a headless run that writes --wav, --flac or "
+     "--video shows them on standard error when it is a terminal"},
+    {"--whole-run", Opt::kWholeRun, nullptr,
+     "--wav, --flac and --video record the PC's whole run from its start, on the time "
+     "axis of --keys and --shot (default: from the song's first row)"},
     {"--loops", Opt::kLoops, "N",
      "a song that loops (by its restart position or a jump back) ends after N passes "
-     "through to its loop point, as a song without a restart does; 0: loop for ever "
+     "through to its loop point, the first place its own course reaches again, as a song "
+     "without a restart does; the position and row keys add no passes; 0: loop for ever "
      "(default 1 for a headless run with --wav, --flac or --video, else 0)"},
     {"--wav", Opt::kWav, "FILE",
-     "write the card's output to FILE as 16-bit stereo WAV at 19294 Hz, the card's own "
-     "rate (or at --rate); '-' is standard output, and the final screen then goes to "
-     "standard error"},
+     "write the card's output to FILE as 16-bit stereo WAV at the card's own rate of "
+     "19293.75 Hz, labelled 19294 Hz (13 ppm fast, 47 ms in an hour), or at --rate; '-' is "
+     "standard output, and the final screen then goes to standard error; in real time the "
+     "sound goes to the file, not to the sound device"},
     {"--flac", Opt::kFlac, "FILE",
      "write the card's output to FILE as 16-bit stereo FLAC at --rate, with the song's "
-     "title as its TITLE tag (needs libsndfile)"},
+     "title as its TITLE tag (needs libsndfile); in real time, as with --wav, the sound "
+     "goes to the file only"},
+    {"--stems", Opt::kStems, "PATTERN",
+     "write each channel of the song to a 16-bit stereo WAV file of its own, beside or "
+     "instead of --wav: the channel's voice as it leaves the card's mixer, with its volume "
+     "and pan, before the channels are summed; %c in PATTERN is the channel's number, 1 to "
+     "8; at the card's rate or at --rate, and from the song's first row, as --wav"},
     {"--rate", Opt::kRate, "HZ",
-     "resample --wav and --flac to 44100 or 48000 Hz as for the sound device (default: "
-     "--wav at the card's rate, --flac at 44100; needs libsndfile)"},
+     "resample --wav, --stems and --flac to 44100 or 48000 Hz as for the sound device "
+     "(default: --wav at the card's 19293.75 Hz, labelled 19294 Hz, --stems as --wav, "
+     "--flac at 44100; needs libsndfile)"},
     {"--dump", Opt::kDump, "FILE",
      "write the final text screen to FILE: a header line, then for each of the 25 rows "
      "its 80 characters as UTF-8 and a line of its 80 attributes in hex"},
@@ -123,6 +141,9 @@ constexpr OptionInfo kOptions[] = {
     {"--shot", Opt::kShot, "S:FILE",
      "at S seconds of virtual time write the screen to FILE: a PNG in mode 13h, a dump "
      "(as --dump) in text mode; may be given more than once"},
+    {"--shuffle", Opt::kShuffle, nullptr,
+     "play the list (the songs named, the songs in archives named, the entries of "
+     "playlists named) in a random order"},
     {"--video", Opt::kVideo, "FILE",
      "record the screen and the sound of the run into FILE: .mkv (H.264 and FLAC), .mp4 "
      "(H.264 and AAC) or .webm (VP9 and Opus); needs FFmpeg's libraries"},
@@ -172,6 +193,8 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kNoVga: m.vga = false; return true;
     case Opt::kNoGus: m.gf1 = false; return true;
     case Opt::kQuietEnd: options.quiet_end = true; return true;
+    case Opt::kWholeRun: options.whole_run = true; return true;
+    case Opt::kQuiet: options.quiet = true; return true;
     case Opt::kKeys:
       return ParseKeyScript(v, options.keys, error);
     case Opt::kLoops:
@@ -201,6 +224,10 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
        : o.opt == Opt::kDump ? options.dump_path
                              : options.png_path) = v;
       return true;
+    case Opt::kStems:
+      if (v.find("%c") == std::string::npos) return bad("a file name with %c, the channel's number");
+      options.stems_path = v;
+      return true;
     case Opt::kShot: {
       size_t colon = v.find(':');
       Shot shot;
@@ -223,6 +250,7 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     case Opt::kVideoSize:
       return ParseVideoSize(v, options) || bad("WIDTHxHEIGHT, even numbers from 16 to 7680");
     case Opt::kVideoLossless: options.video_lossless = true; return true;
+    case Opt::kShuffle: options.shuffle = true; return true;
     case Opt::kCpu:
       return ParseCpu(v, m.cpu) || bad("8086, 8088, 286, 386 or 486");
     case Opt::kEms:
@@ -288,8 +316,14 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
 uint16_t LoopsOf(const Options& options) {
   if (options.has_loops) return options.loops;
   const bool recording =
-      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty();
+      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty() ||
+      !options.stems_path.empty();
   return options.headless && recording ? 1 : 0;
+}
+
+bool CappedAtOneHour(const Options& options) {
+  return options.headless && !options.has_time_limit &&
+         (LoopsOf(options) == 0 || options.machine.args.empty());
 }
 
 namespace {
@@ -326,12 +360,17 @@ void AppendWrapped(std::string& out, const std::string& head, const std::string&
 
 std::string HelpText() {
   std::string text =
-      "Usage: qvmod [OPTION]... [FILE|FOLDER]...\n"
+      "Usage: qvmod [OPTION]... [FILE|FOLDER|ARCHIVE|PLAYLIST]...\n"
       "Plays the MOD file FILE, or lets you choose one, on a PC with the sound card.\n"
       "Several files play one after another, each in a fresh run of the PC; a FOLDER\n"
-      "opens the file selector there. In the names of output files (--wav, --flac,\n"
-      "--dump, --png, --shot) %n stands for the song's name without its extension;\n"
-      "several files need it. Options take their value after '=' or as the next word;\n"
+      "opens the file selector there. An ARCHIVE (.zip, .tar, .7z, .lha, .rar, ...)\n"
+      "plays the songs in it, a PLAYLIST (.m3u, .m3u8, .pls) its entries; a compressed\n"
+      "file (.gz, .xz, .bz2, .zst, ...) is the file in it, and a module packed by an\n"
+      "Amiga packer (MMCMP, PowerPacker, XPK) plays unpacked. In the file selector an\n"
+      "archive is a folder. In the names of output files (--wav, --flac, --stems,\n"
+      "--video, --dump, --png, --shot) %n stands for the song's name without its\n"
+      "extension; several files need it in every one, and no two songs or outputs may\n"
+      "write the same file. Options take their value after '=' or as the next word;\n"
       "'--' ends the options.\n\n";
   for (const OptionInfo& o : kOptions) {
     AppendWrapped(text, "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : ""),
@@ -353,12 +392,17 @@ std::string HelpText() {
       "  Esc, Alt-X            quit\n"
       "\nAt the end the final text screen is written to standard output.\n"
       "Exit codes:\n"
-      "  0    a normal end, also after the program's own refusals and error reports\n"
-      "  2    a bad command line, an output file that cannot be created, or a\n"
-      "       video that cannot be written\n"
+      "  0    the songs played: a normal end, also after the program's own refusals\n"
+      "  1    a song failed: the program ended with its error report, and standard\n"
+      "       error has \"qvmod: FILE: Error #N MESSAGE\"; a list plays on and exits 1;\n"
+      "       or an output (a sound, video or screen file, or standard output) could\n"
+      "       not be written, or memory ran out; or a word of the command line was left\n"
+      "       out: an archive without songs, or a file that does not unpack\n"
+      "  2    a bad command line, or an output file that cannot be created\n"
       "  124  the program stopped touching the PC (the watchdog)\n"
-      "  255  the user break: Ctrl-C, a closed window, or --time-limit without\n"
-      "       --quiet-end (\"Execution aborted.\")\n";
+      "  255  the user break: Ctrl-C, SIGTERM, SIGHUP, a closed window or its display\n"
+      "       gone, or --time-limit without --quiet-end (\"Execution aborted.\"); a list\n"
+      "       ends, but at a time limit goes on, and the code is the last song's\n";
   return text;
 }
 

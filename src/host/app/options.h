@@ -31,11 +31,15 @@ struct Options {
   bool has_time_limit = false;
   pc::Time time_limit = 0;
   bool quiet_end = false;  // the time limit ends the song as Esc does
+  bool whole_run = false;  // recordings from the PC's start, not from the song's first row
+  bool quiet = false;      // no progress line on a terminal
+  bool shuffle = false;    // the list in a random order
   bool has_loops = false;
   uint16_t loops = 0;  // passes through a song's loop point; 0: for ever
   unsigned rate = 0;   // of resampled sound files; 0: the default
   std::string wav_path;
   std::string flac_path;
+  std::string stems_path;  // one file per channel: %c its number
   std::string dump_path;
   std::string png_path;
   std::vector<Shot> shots;
@@ -55,5 +59,9 @@ std::string HelpText();
 
 // The loop limit of a run: --loops, else 1 for a headless run with a sound file, else 0.
 uint16_t LoopsOf(const Options& options);
+
+// Whether a headless run is stopped at one hour: nothing else bounds it, as it has no time
+// limit and either a song that may loop for ever (--loops 0) or the file selector.
+bool CappedAtOneHour(const Options& options);
 
 }  // namespace host

@@ -14,9 +14,6 @@ namespace host {
 // names becomes the song's name without its extension.
 void ForListItem(const std::string& word, Options& options, RunContext& context);
 
-// False, with one line in error, when several words would write the same output files.
-bool CheckList(const Options& options, std::string& error);
-
 // Whether the list goes on after a run that ended with code: not after the user break or
 // Alt-X, which end the whole list.
 bool ListGoesOn(int code);

@@ -57,6 +57,7 @@ void AudioStream::Queue() {
 
 size_t AudioStream::Waiting() {
   std::lock_guard<std::mutex> lock(mutex_);
+  DropDue();
   return (samples_.size() - read_) / kChannels;
 }
 
@@ -75,12 +76,14 @@ void AudioStream::Finish() {
 pc::Time AudioStream::Played() {
   Resample();
   std::lock_guard<std::mutex> lock(mutex_);
+  DropDue();
   return ToTime(double(taken_) / rate_);
 }
 
 // What was taken last is heard once the device has played what it held before it.
 pc::Time AudioStream::Heard() {
   std::lock_guard<std::mutex> lock(mutex_);
+  DropDue();
   if (!last_take_) return 0;
   pc::Time played = ToTime(double(taken_) / rate_);
   auto still_held = held_after_take_ - (Wall::now() - *last_take_);
@@ -97,7 +100,7 @@ pc::Time AudioStream::Lead() {
 
 std::optional<AudioStream::Wall::time_point> AudioStream::NextChange() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!last_take_) return std::nullopt;
+  if (!last_take_ || silent_) return std::nullopt;
   return *last_take_ + period_;
 }
 
@@ -121,6 +124,34 @@ size_t AudioStream::Take(float* out, size_t frames, std::chrono::nanoseconds buf
 void AudioStream::Starved() {
   std::lock_guard<std::mutex> lock(mutex_);
   lead_.Starved();
+}
+
+void AudioStream::GoSilent() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silent_ = true;
+  silent_since_ = Wall::now();
+  silent_taken_ = 0;
+}
+
+void AudioStream::Resume() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silent_ = false;
+}
+
+// What a device would have taken by now is dropped, and nothing of it is held. Sound the
+// PC did not make in time is not owed later: a device plays on.
+void AudioStream::DropDue() {
+  if (!silent_) return;
+  Wall::time_point now = Wall::now();
+  auto due = uint64_t(std::chrono::duration<double>(now - silent_since_).count() * rate_);
+  if (due <= silent_taken_) return;
+  size_t waiting = (samples_.size() - read_) / kChannels;
+  size_t n = size_t(std::min<uint64_t>(due - silent_taken_, waiting));
+  read_ += n * kChannels;
+  taken_ += n;
+  silent_taken_ = due;
+  last_take_ = now;
+  held_after_take_ = Wall::duration(0);
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/audio/adaptive_lead.h"
@@ -36,6 +37,16 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   size_t Take(float* out, size_t frames, std::chrono::nanoseconds buffered);
   // The device reports that it ran dry.
   void Starved();
+  // The device is gone: from now on its sound is taken at the wall clock's pace and
+  // dropped, so that the run keeps real time silently, until Resume.
+  void GoSilent();
+  void Resume();
+
+  // What the user should know while the run plays, for the terminal's title; empty when
+  // all is well. Any thread.
+  virtual std::string Trouble() { return {}; }
+  // Lines for standard error once the run has given the terminal back.
+  virtual std::string Notes() { return {}; }
 
   int Rate() const { return rate_; }
 
@@ -51,6 +62,7 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   void Queue();  // out_, for the device
   pc::Time ToTime(double seconds) const { return pc::Time(seconds * double(pc::kUnitsPerSecond)); }
   size_t Waiting();
+  void DropDue();  // the mutex held
 
   const int rate_;
   const Wall::duration period_;  // of one take
@@ -71,6 +83,9 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   Wall::duration held_after_take_{};      // the device's buffer just after the last take
   AdaptiveLead lead_;
   pc::Time heard_ = 0;                    // never goes back
+  bool silent_ = false;
+  Wall::time_point silent_since_;
+  uint64_t silent_taken_ = 0;             // frames dropped since then
 };
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "host/audio/device_open_limit.h"
 #include "host/sdl/sdl_library.h"
 
 namespace host {
@@ -70,9 +71,9 @@ class QuietStderr {
   int saved_;
 };
 
-std::unique_ptr<AudioStream> OpenSdlAudio(std::string& why) {
-  if (!LoadSdl(why)) return nullptr;
-  QuietStderr quiet;
+namespace {
+
+std::unique_ptr<AudioStream> OpenDevice(std::string& why) {
   if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = Sdl().GetError();
     return nullptr;
@@ -95,6 +96,15 @@ std::unique_ptr<AudioStream> OpenSdlAudio(std::string& why) {
   auto device = std::make_unique<Device>(id, have, std::move(slot));
   Sdl().PauseAudioDevice(id, 0);
   return device;
+}
+
+}  // namespace
+
+// An open given up on is no longer kept quiet: what its library says later is seen.
+std::unique_ptr<AudioStream> OpenSdlAudio(std::string& why) {
+  if (!LoadSdl(why)) return nullptr;
+  QuietStderr quiet;
+  return OpenWithin(OpenDevice, kDeviceOpenLimit, why);
 }
 
 }  // namespace host

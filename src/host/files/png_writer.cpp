@@ -10,6 +10,14 @@
 
 namespace host {
 
+namespace {
+
+// libpng's own handler would print its message: the caller reports the failure instead.
+[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Ignore(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool WritePng(const std::string& path, int width, int height, const uint8_t* pixels,
               const std::array<pc::DacEntry, 256>& dac, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -17,12 +25,14 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* pix
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
+  errno = 0;
   if (!info || setjmp(png_jmpbuf(png))) {
+    const int why = errno;
     png_destroy_write_struct(&png, info ? &info : nullptr);
     std::fclose(file);
-    error = path + ": cannot write the PNG";
+    error = path + ": " + (why ? std::strerror(why) : "cannot write the PNG");
     return false;
   }
   png_init_io(png, file);

@@ -34,6 +34,8 @@ bool WriteScreenPng(const std::string& path, std::string& error) {
   return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, vga.Pixels(), vga.Dac(), error);
 }
 
+bool GraphicsScreenShown() { return pc::TheVga().Mode() == kMode13h || pc::TheVga().LastFrame().has_value(); }
+
 bool WriteLastGraphicsPng(const std::string& path, std::string& error) {
   const pc::Vga& vga = pc::TheVga();
   if (vga.Mode() == kMode13h) return WriteScreenPng(path, error);

@@ -9,7 +9,7 @@
 namespace host {
 
 #define QVMOD_SNDFILE_FUNCTIONS(X) \
-  X(open) X(close) X(set_string) X(writef_short) X(strerror)
+  X(open_virtual) X(close) X(command) X(set_string) X(writef_short) X(strerror)
 
 struct SndfileLibrary {
 #define QVMOD_SNDFILE_MEMBER(name) decltype(&::sf_##name) name = nullptr;

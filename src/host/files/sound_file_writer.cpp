@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "host/screen/cp437.h"
 #include "platform/devices/gf1/gf1.h"
@@ -17,7 +20,8 @@ constexpr size_t kBatchFrames = 16384;
 constexpr int kChannels = 2;
 constexpr unsigned kFlacDefaultRate = 44100;
 
-// The title in the first 20 bytes of a MOD file, as UTF-8; empty when there is none.
+}  // namespace
+
 std::string SongTitle(const std::string& path) {
   char bytes[20] = {};
   std::ifstream in(path, std::ios::binary);
@@ -26,6 +30,16 @@ std::string SongTitle(const std::string& path) {
   for (long i = 0; i < in.gcount() && bytes[i] != 0; ++i) AppendCp437(title, uint8_t(bytes[i]));
   while (!title.empty() && title.back() == ' ') title.pop_back();
   return title;
+}
+
+namespace {
+
+// The library's message without its own prefix and full stop, as the system says it.
+std::string SystemReason(std::string message) {
+  constexpr std::string_view kPrefix = "System error : ";
+  if (message.rfind(kPrefix, 0) == 0) message.erase(0, kPrefix.size());
+  if (!message.empty() && message.back() == '.') message.pop_back();
+  return message;
 }
 
 }  // namespace
@@ -48,19 +62,28 @@ bool SoundFileWriter::Open(const std::string& path, Kind kind, unsigned rate,
     error = "'" + path + "' is not a file: this sound file needs one it can rewrite";
     return false;
   }
+  if (!disk_.Open(path, kind == Kind::kFlac)) {
+    error = "cannot create '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   SF_INFO info{};
   info.samplerate = int(rate);
   info.channels = kChannels;
   info.format = (kind == Kind::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  file_ = sf_->open(path.c_str(), SFM_WRITE, &info);
+  rate_ = rate;
+  file_ = sf_->open_virtual(WholeWritesFile::Io(), SFM_WRITE, &info, &disk_);
   if (!file_) {
-    error = "cannot create '" + path + "': " + sf_->strerror(nullptr);
-    return false;
+    // Made but its header not written (a full disk): a failed write, and the run goes on.
+    error_ = disk_.WriteError().empty() ? SystemReason(sf_->strerror(nullptr)) : disk_.WriteError();
+    disk_.Close();
+    return true;
   }
   // Tags go into the header, before the first frame.
   if (!title.empty()) sf_->set_string(file_, SF_STR_TITLE, title.c_str());
+  // A WAV's header says what has been written after every piece, so that the file is whole
+  // however the process ends; a FLAC stream is whole frame by frame without that.
+  if (kind == Kind::kWav) sf_->command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
   ok_ = true;
-  rate_ = rate;
   return true;
 }
 
@@ -83,14 +106,17 @@ void SoundFileWriter::Resample() {
   Write(out_, UINT64_MAX);
 }
 
+// After a failed write nothing more is written: the file keeps what reached it.
 void SoundFileWriter::Write(const std::vector<float>& frames, uint64_t limit) {
+  if (!ok_) return;
   const size_t n = size_t(std::min<uint64_t>(frames.size() / kChannels, limit - written_));
   pcm_.resize(n * kChannels);
   for (size_t i = 0; i < pcm_.size(); ++i) {
     pcm_[i] = int16_t(std::lrint(std::clamp(frames[i] * 32768.0f, -32768.0f, 32767.0f)));
   }
-  if (n && sf_->writef_short(file_, pcm_.data(), sf_count_t(n)) != sf_count_t(n)) ok_ = false;
-  written_ += n;
+  const sf_count_t done = n ? sf_->writef_short(file_, pcm_.data(), sf_count_t(n)) : 0;
+  if (done != sf_count_t(n)) Fail();
+  written_ += uint64_t(std::max<sf_count_t>(done, 0));
 }
 
 void SoundFileWriter::Finish() {
@@ -105,8 +131,19 @@ void SoundFileWriter::Finish() {
     out_.resize(2 * std::max<uint64_t>(out_.size() / 2, length - written_), 0.0f);
     Write(out_, length);
   }
-  if (sf_->close(file_) != 0) ok_ = false;
+  const bool closed = sf_->close(file_) == 0;
   file_ = nullptr;
+  if (!closed) Fail();
+  if (!disk_.Close() && ok_) {
+    ok_ = false;
+    error_ = std::strerror(errno);
+  }
+}
+
+void SoundFileWriter::Fail() {
+  if (!ok_) return;
+  ok_ = false;
+  error_ = disk_.WriteError().empty() ? SystemReason(sf_->strerror(file_)) : disk_.WriteError();
 }
 
 std::unique_ptr<SoundFileWriter> OpenSoundFile(const Options& options, std::string& error) {

@@ -42,16 +42,20 @@ void MakeHeader(uint8_t* h, uint64_t data_bytes, bool seekable) {
   Put32(h + 40, data);
 }
 
-bool WriteAll(int fd, const void* data, size_t n) {
+// How many of the n bytes reached the file: all, or fewer with errno saying why.
+size_t WriteAll(int fd, const void* data, size_t n) {
   auto p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd, p + done, n - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= size_t(w);
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      break;
+    }
+    done += size_t(w);
   }
-  return true;
+  return done;
 }
 
 // Safe in a signal handler.
@@ -79,6 +83,8 @@ bool WavWriter::Open(const std::string& path) {
     own_fd_ = true;
   }
   ok_ = fd_ >= 0;
+  error_.clear();
+  if (!ok_) error_ = std::strerror(errno);
   frames_written_ = 0;
   data_bytes_ = 0;
   voices_ = 0;
@@ -88,13 +94,18 @@ bool WavWriter::Open(const std::string& path) {
   seekable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd_, 0, SEEK_SET) == 0;
   uint8_t h[kHeaderBytes];
   MakeHeader(h, 0, seekable_);
-  if (!WriteAll(fd_, h, sizeof h)) ok_ = false;
-  if (seekable_) last_word_ = std::make_unique<LastWord>(&WavWriter::FinishHeader, this);
-  return ok_;
+  if (WriteAll(fd_, h, sizeof h) != sizeof h) Fail();
+  if (ok_ && seekable_) last_word_ = std::make_unique<LastWord>(&WavWriter::FinishHeader, this);
+  return true;
+}
+
+void WavWriter::Fail() {
+  if (ok_) error_ = std::strerror(errno);
+  ok_ = false;
 }
 
 void WavWriter::WriteHeader() {
-  if (!PutHeader(fd_, data_bytes_)) ok_ = false;
+  if (!PutHeader(fd_, data_bytes_)) Fail();
 }
 
 // Not cut to length: the mixing thread may still be adding a piece, which the header leaves
@@ -149,11 +160,15 @@ void WavWriter::TakeFrames(const int16_t* lr, size_t frames, unsigned voices) {
   if (buffer_.size() >= 2 * kFlushFrames) Flush();
 }
 
+// After a failed write nothing more is written: the file keeps the whole frames that
+// reached it, and the header says just those.
 void WavWriter::Flush() {
-  size_t n = buffer_.size() / 2;
-  if (n && !WriteAll(fd_, buffer_.data(), n * 4)) ok_ = false;
-  frames_written_ += n;
+  const size_t n = ok_ ? buffer_.size() / 2 : 0;
+  const size_t done = n ? WriteAll(fd_, buffer_.data(), n * 4) : 0;
   buffer_.clear();
+  if (n == 0) return;
+  if (done < n * 4) Fail();
+  frames_written_ += done / 4;
   data_bytes_ = frames_written_ * 4;
   // The file is a whole WAV at every moment, whatever ends the process.
   if (seekable_) WriteHeader();
@@ -164,8 +179,11 @@ void WavWriter::Finish() {
   EndSegment();
   Flush();
   last_word_.reset();
-  if (seekable_ && ::ftruncate(fd_, off_t(kHeaderBytes + data_bytes_)) != 0) ok_ = false;
-  if (own_fd_ && ::close(fd_) != 0) ok_ = false;
+  // Cut to the frames written, the rest of an older file gone; never made longer.
+  struct stat st {};
+  const off_t end = off_t(kHeaderBytes + data_bytes_);
+  if (seekable_ && ::fstat(fd_, &st) == 0 && st.st_size > end && ::ftruncate(fd_, end) != 0) Fail();
+  if (own_fd_ && ::close(fd_) != 0) Fail();
   fd_ = -1;
 }
 

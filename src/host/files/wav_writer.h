@@ -24,14 +24,17 @@ class WavWriter final : public AudioOutput {
   ~WavWriter() override;
 
   // Creates the file (or takes standard output for "-") with a header that says what has
-  // been written so far, kept so as the file grows; false when it cannot be created. A
-  // pipe's header says "unknown length", as streaming readers expect.
+  // been written so far, kept so as the file grows; false when it cannot be created (a
+  // header that cannot be written is a failed write: see Ok). A pipe's header says
+  // "unknown length", as streaming readers expect.
   bool Open(const std::string& path);
   // 32-voice frames are written as made; other voice counts are resampled to that rate.
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;
   // Writes what the resampler holds, completes the header and closes the file.
   void Finish() override;
   bool Ok() const { return ok_; }
+  // Why the file could not be made or written: the system's reason; empty while Ok.
+  const std::string& Error() const { return error_; }
   uint64_t FramesWritten() const { return frames_written_; }
 
  private:
@@ -39,6 +42,7 @@ class WavWriter final : public AudioOutput {
   void EndSegment();
   void Flush();
   void WriteHeader();
+  void Fail();  // takes errno as the reason
   static void FinishHeader(void* self);  // safe in a signal handler
 
   int fd_ = -1;
@@ -47,6 +51,7 @@ class WavWriter final : public AudioOutput {
   std::atomic<uint64_t> data_bytes_{0};  // on the file, after the header
   std::unique_ptr<LastWord> last_word_;
   bool ok_ = false;
+  std::string error_;
   uint64_t frames_written_ = 0;
   std::vector<int16_t> buffer_;
 

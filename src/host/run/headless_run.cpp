@@ -30,12 +30,14 @@ RunResult HeadlessRunParsed(const Options& options, const RunContext& context) {
   NoPacer pacer;
   Options headless = options;
   headless.headless = true;
-  std::optional<int> code = RunOnPc(headless, context, {&display, &no_audio, &pacer}, result.stderr_text);
+  bool output_failed = false;
+  std::optional<int> code =
+      RunOnPc(headless, context, {&display, &no_audio, &pacer}, result.stderr_text, output_failed);
   if (!code) {
     result.exit_code = kBadCommandLine;
     return result;
   }
-  result.exit_code = *code;
+  result.exit_code = output_failed ? kOutputFailed : *code;
   result.cells = ReadTextCells();
   result.screen_rows = ScreenRows(result.cells);
   for (const std::string& row : result.screen_rows) result.stdout_text += row + "\n";

@@ -1,6 +1,7 @@
 // Whole runs of the program on the PC, in-process and headless, for tests and for main.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ struct RunContext {
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment
   bool watchdog = false;    // end the process when the clock stands still for 5 s
   void (*program)() = nullptr;  // the program body; null: qvmod itself
+  std::atomic<uint64_t>* sound_periods = nullptr;  // counts the recorded sound, when not null
 };
 
 struct RunResult {
@@ -32,6 +34,7 @@ struct RunResult {
 
 // Parses words as the command line (after the program name) and runs headless, whether or
 // not --headless is among them. Bad options: exit code 2, one line in stderr_text, no run.
+// An output that could not be written: exit code 1, whatever the program ended with.
 RunResult HeadlessRun(const std::vector<std::string>& words, const RunContext& context);
 // The same with options already parsed (the file and DOS parameters in machine.args).
 RunResult HeadlessRunParsed(const Options& options, const RunContext& context);

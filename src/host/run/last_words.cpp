@@ -1,8 +1,14 @@
 #include "host/run/last_words.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <new>
+#include <system_error>
 
 namespace host {
 
@@ -68,5 +74,46 @@ LastWord::~LastWord() {
 void SayLastWords() {
   for (Word& word : g_words) Say(word);
 }
+
+namespace {
+
+void Tell(const char* text) {
+  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+}  // namespace
+
+bool TellExhaustion(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    Tell("qvmod: out of memory\n");
+    return true;
+  } catch (const std::system_error& e) {
+    Tell("qvmod: cannot go on: ");
+    Tell(e.what());
+    Tell("\n");
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+namespace {
+
+std::terminate_handler g_previous_terminate = nullptr;
+
+[[noreturn]] void OnTerminate() {
+  std::exception_ptr error = std::current_exception();
+  // The terminal first: the line goes below the PC's screen.
+  SayLastWords();
+  if (error && TellExhaustion(error)) _exit(1);
+  if (g_previous_terminate) g_previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
+void EndOnUncaughtExhaustion() { g_previous_terminate = std::set_terminate(OnTerminate); }
 
 }  // namespace host

@@ -3,6 +3,8 @@
 // first, then ends it by the same signal, with the same status and core dump.
 #pragma once
 
+#include <exception>
+
 namespace host {
 
 // Registered while it lives, from the main thread. fn(context) must be safe in a signal
@@ -20,5 +22,13 @@ class LastWord {
 
 // Says every registered last word that has not been said (the watchdog's way out).
 void SayLastWords();
+
+// Writes the line for standard error when memory or another system resource ran out (a
+// std::bad_alloc or std::system_error), allocating nothing; false for any other exception.
+bool TellExhaustion(std::exception_ptr error);
+
+// From now on, such an exception that no one catches, on any thread, says the last
+// words and its line and ends the process with exit code 1; others end it as before.
+void EndOnUncaughtExhaustion();
 
 }  // namespace host

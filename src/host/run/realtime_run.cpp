@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/run/pc_run.h"
+#include "platform/core/clock.h"
 #include "host/run/realtime_pacer.h"
 #include "host/terminal/terminal_display.h"
 #include "host/terminal/terminal_keyboard.h"
@@ -51,7 +52,8 @@ std::unique_ptr<AudioStream> OpenSoundDevice(AudioChoice choice, std::string& wh
     if (device) return device;
     fallen("PulseAudio", reason);
   }
-  if (choice != AudioChoice::kPulse) {
+  // The user break ends the run before the PC starts: no device is tried after it.
+  if (choice != AudioChoice::kPulse && !pc::UserBreakRequested()) {
     reason.clear();
 #if QVMOD_HAVE_SDL
     device = OpenSdlAudio(reason);
@@ -73,7 +75,7 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 }
 
 std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed) {
+                               bool& window_closed, bool& output_failed, RunEnd* end) {
   const char* display_name = std::getenv("DISPLAY");
   const char* wayland_name = std::getenv("WAYLAND_DISPLAY");
   bool have_display = (display_name && *display_name) || (wayland_name && *wayland_name);
@@ -111,18 +113,20 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     return std::nullopt;
   }
 #endif
-  // With --wav the sound goes to the file, and the wall clock paces the run.
+  // With a sound file the sound goes to the file, and the wall clock paces the run.
   std::unique_ptr<AudioStream> device;
-  if (options.wav_path.empty()) {
+  if (options.wav_path.empty() && options.flac_path.empty()) {
     std::string why;
     device = OpenSoundDevice(options.audio, why);
     if (device) {
       audio = device.get();
       playback = device.get();
     } else {
-      std::fprintf(stderr, "qvmod: no sound device (%s); playing silently\n", why.c_str());
-      std::fflush(stderr);
       silent = true;
+      if (!pc::UserBreakRequested()) {
+        std::fprintf(stderr, "qvmod: no sound device (%s); playing silently\n", why.c_str());
+        std::fflush(stderr);
+      }
     }
   }
 
@@ -130,23 +134,25 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   std::unique_ptr<TerminalDisplay> terminal_display;
   std::unique_ptr<TerminalKeyboard> terminal_keys;
   if (front == Front::kTerminal && session.Open(STDIN_FILENO, STDOUT_FILENO)) {
+    AudioStream* sound = device.get();
     terminal_display = std::make_unique<TerminalDisplay>(
         session, ChooseColourDepth(std::getenv("COLORTERM"), session.DirectColour()),
-        silent ? " (no sound device)" : "");
+        [silent, sound]() -> std::string { return silent ? " (no sound device)" : sound ? sound->Trouble() : ""; });
     terminal_keys = std::make_unique<TerminalKeyboard>(session);
     display = terminal_display.get();
     keys = terminal_keys.get();
   }
 
   RealTimePacer pacer(keys, playback, display);
-  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes);
+  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed, end);
   session.Close();
+  if (device) notes += device->Notes();
 #if QVMOD_HAVE_SDL
   window_closed = window && window->Closed();
+  if (window_closed) Note(notes, window->DisplayLost() ? "the window's display went away" : "the window was closed");
 #else
   window_closed = false;
 #endif
-  if (window_closed) Note(notes, "the window was closed");
   return code;
 }
 

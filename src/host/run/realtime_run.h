@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/run/headless_run.h"
+#include "host/run/pc_run.h"
 
 namespace host {
 
@@ -18,8 +19,9 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 // As RunOnPc, paced in real time with the chosen front end. The terminal is given back
 // before it returns. A line for standard error that cannot wait (no sound device) is
 // written at once, before the terminal is taken, and stays in the terminal's title while
-// the program runs. window_closed tells whether the run ended by closing its window.
+// the program runs. window_closed tells whether the run ended by closing its window,
+// output_failed whether a write of an output failed.
 std::optional<int> RealTimeRun(const Options& options, const RunContext& context, std::string& notes,
-                               bool& window_closed);
+                               bool& window_closed, bool& output_failed, RunEnd* end = nullptr);
 
 }  // namespace host

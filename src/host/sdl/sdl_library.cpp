@@ -14,6 +14,7 @@ bool Load(SdlLibrary& sdl, std::string& why) {
 #define QVMOD_SDL_LOAD(name) \
   if (!FindFunction(handle, kSdlSoname, "SDL_" #name, sdl.name, why)) return false;
   QVMOD_SDL_FUNCTIONS(QVMOD_SDL_LOAD)
+  QVMOD_SDL_LOAD(GetWindowWMInfo)
 #undef QVMOD_SDL_LOAD
   return true;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct SDL_SysWMinfo;
+
 namespace host {
 
 #define QVMOD_SDL_FUNCTIONS(X)                                                                    \
@@ -18,6 +20,8 @@ struct SdlLibrary {
 #define QVMOD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
   QVMOD_SDL_FUNCTIONS(QVMOD_SDL_MEMBER)
 #undef QVMOD_SDL_MEMBER
+  // Declared in SDL_syswm.h, which brings Xlib's macros: included only where it is called.
+  SDL_bool (*GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 };
 
 // Loads the library on the first call; false, with the reason, when it cannot be loaded.

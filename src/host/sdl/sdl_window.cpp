@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/sdl/sdl_library.h"
+#include "host/sdl/x_server_watch.h"
 #include "host/screen/terminal_frame.h"
 #include "platform/devices/vga.h"
 
@@ -116,10 +117,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Font& font, std::string& why) {
     why = Sdl().GetError();
     return nullptr;
   }
+  WatchXServer(w->window_);
   return w;
 }
 
 SdlWindow::~SdlWindow() {
+  if (XServerLost()) return;  // nothing is left to let go
   if (window_) Sdl().DestroyWindow(window_);
   Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -128,7 +131,7 @@ void SdlWindow::Refresh() { history_.Keep(pc::Now()); }
 
 void SdlWindow::Show(pc::Time heard) {
   const ScreenState* screen = history_.At(heard);
-  if (!screen) return;
+  if (!screen || display_lost_) return;
   DrawScreen(font_, *screen, heard, shown_);
   if (std::find(shown_.dirty.begin(), shown_.dirty.end(), true) != shown_.dirty.end()) Present(false);
 }
@@ -198,7 +201,15 @@ void SdlWindow::Wait(std::chrono::nanoseconds up_to) {
   bool took_key = false;
   while (true) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(until - HostClock::now()).count();
-    if (!(left > 0 ? Sdl().WaitEventTimeout(&e, int(left)) : Sdl().PollEvent(&e))) {
+    if (display_lost_) return;
+    bool got = left > 0 ? Sdl().WaitEventTimeout(&e, int(left)) : Sdl().PollEvent(&e);
+    if (XServerLost()) {
+      // As the window closed: the run ends, and its files are finished.
+      display_lost_ = closed_ = true;
+      pc::RequestUserBreak();
+      return;
+    }
+    if (!got) {
       if (took_key || HostClock::now() >= until) return;
       continue;
     }

@@ -42,8 +42,9 @@ class SdlWindow final : public Display, public KeySource {
   void Wait(std::chrono::nanoseconds up_to) override;
   // The window's pixels as last presented, for tests.
   bool ReadBack(Picture& out);
-  // True once the user has closed the window.
+  // True once the user has closed the window, or its display has gone.
   bool Closed() const { return closed_; }
+  bool DisplayLost() const { return display_lost_; }
 
  private:
   explicit SdlWindow(const Font& font) : font_(font) {}
@@ -56,6 +57,7 @@ class SdlWindow final : public Display, public KeySource {
   ScreenHistory history_;
   Picture shown_;
   bool closed_ = false;
+  bool display_lost_ = false;
   LiveKeys keys_;
 };
 

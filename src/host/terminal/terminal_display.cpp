@@ -51,7 +51,7 @@ TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at
   return f;
 }
 
-TerminalDisplay::TerminalDisplay(TerminalSession& session, ColourDepth depth, std::string title_note)
+TerminalDisplay::TerminalDisplay(TerminalSession& session, ColourDepth depth, TitleNote title_note)
     : session_(session), title_note_(std::move(title_note)) {
   painter_.SetDepth(depth);
 }
@@ -72,13 +72,15 @@ void TerminalDisplay::Show(pc::Time heard) {
   if (!screen) return;
   // The frame is made from the screen, the terminal's size and the blink alone.
   bool blink = BlinkOn(heard);
-  if (painted_ && blink == painted_blink_ && *screen == painted_screen_) return;
+  std::string note = title_note_();
+  if (painted_ && blink == painted_blink_ && note == painted_note_ && *screen == painted_screen_) return;
   painted_ = true;
   painted_screen_ = *screen;
   painted_blink_ = blink;
+  painted_note_ = note;
   out_.clear();
   TermFrame frame = ScreenFrame(cols_, rows_, *screen, heard);
-  frame.title += title_note_;
+  frame.title += note;
   painter_.Paint(frame, out_);
   if (!out_.empty()) session_.Write(out_);
 }

@@ -2,6 +2,7 @@
 // time is heard.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/run/run_outputs.h"
@@ -24,14 +25,16 @@ TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at
 
 class TerminalDisplay final : public Display {
  public:
-  // title_note is added to every title, for what the user should know while playing.
-  TerminalDisplay(TerminalSession& session, ColourDepth depth, std::string title_note);
+  // What title_note gives is added to the title, for what the user should know while
+  // playing; it is asked at every frame.
+  using TitleNote = std::function<std::string()>;
+  TerminalDisplay(TerminalSession& session, ColourDepth depth, TitleNote title_note);
   void Refresh() override;
   void Show(pc::Time heard) override;
 
  private:
   TerminalSession& session_;
-  std::string title_note_;
+  TitleNote title_note_;
   ScreenHistory history_;
   TerminalPainter painter_;
   int cols_ = 80, rows_ = 25;
@@ -40,6 +43,7 @@ class TerminalDisplay final : public Display {
   bool painted_ = false;
   ScreenState painted_screen_;
   bool painted_blink_ = false;
+  std::string painted_note_;
 };
 
 }  // namespace host

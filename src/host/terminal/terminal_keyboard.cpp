@@ -27,12 +27,12 @@ void TerminalKeyboard::Wait(std::chrono::nanoseconds up_to) {
     HostClock::time_point wake = until;
     if (auto esc = decoder_.Deadline()) wake = std::min(wake, *esc);
     int ms = int(std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, HostClock::duration(0))).count());
-    pollfd p{input_gone_ ? -1 : session_.InFd(), POLLIN, 0};
+    pollfd p{input_gone_ ? -1 : session_.ReadFd(), POLLIN, 0};
     int ready = poll(&p, 1, ms);
     now = HostClock::now();
     if (ready > 0 && (p.revents & POLLIN)) {
       char buf[512];
-      ssize_t n = read(session_.InFd(), buf, sizeof buf);
+      ssize_t n = read(session_.ReadFd(), buf, sizeof buf);
       if (n > 0) decoder_.Feed(std::string_view(buf, size_t(n)), now, inputs);
       if (n == 0) input_gone_ = true;
     } else if (ready > 0) {

@@ -109,7 +109,10 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   // Ctrl-C and Ctrl-Z keep their signals; everything else comes as typed.
   raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
   raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  raw.c_cc[VMIN] = 0;
+  // A read waits for a byte, as the shell's own do: after a SIGKILL, which nothing can
+  // restore, the shell still reads its terminal instead of taking end of file. Our reads
+  // do not wait: their descriptor is non-blocking.
+  raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   g_saved.raw = raw;
   g_saved.kitty = false;
@@ -131,6 +134,8 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   g_active = true;
   const char* name = ttyname(out_fd);
   write_fd_ = name ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  name = ttyname(in_fd);
+  read_fd_ = name ? ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
 
   WriteText(out_fd, (std::string(kKittyQuestion) + kColourQuery + kAttributesQuestion).c_str());
   TerminalKeyDecoder decoder;
@@ -138,11 +143,11 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   auto give_up = HostClock::now() + std::chrono::milliseconds(kAnswerWaitMs);
   bool answered = false;
   while (!answered && HostClock::now() < give_up) {
-    pollfd p{in_fd, POLLIN, 0};
+    pollfd p{ReadFd(), POLLIN, 0};
     int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - HostClock::now()).count());
     if (poll(&p, 1, std::max(ms, 1)) <= 0) continue;
     char buf[256];
-    ssize_t n = read(in_fd, buf, sizeof buf);
+    ssize_t n = read(ReadFd(), buf, sizeof buf);
     if (n <= 0) continue;
     answers.clear();
     decoder.Feed(std::string_view(buf, size_t(n)), HostClock::now(), answers);
@@ -166,7 +171,8 @@ void TerminalSession::Close() {
   RestoreAtExit();
   last_word_.reset();
   if (write_fd_ >= 0) close(write_fd_);
-  write_fd_ = -1;
+  if (read_fd_ >= 0) close(read_fd_);
+  write_fd_ = read_fd_ = -1;
   kept_.clear();
   for (size_t i = 0; i < std::size(kSessionSignals); ++i) sigaction(kSessionSignals[i], &g_previous[i], nullptr);
   in_fd_ = out_fd_ = -1;

@@ -29,7 +29,8 @@ class TerminalSession {
 
   // False once the terminal has been given back, by Close or by a signal.
   bool Active() const;
-  int InFd() const { return in_fd_; }
+  // Reads from here never wait; poll it first.
+  int ReadFd() const { return read_fd_ >= 0 ? read_fd_ : in_fd_; }
   int OutFd() const { return out_fd_; }
   bool Kitty() const { return kitty_; }
   bool DirectColour() const { return direct_colour_; }
@@ -53,7 +54,8 @@ class TerminalSession {
   bool SendKept();
 
   int in_fd_ = -1, out_fd_ = -1;
-  int write_fd_ = -1;  // the terminal opened anew, not to block: out_fd_ is the shell's too
+  // The terminal opened anew, not to block: in_fd_ and out_fd_ are the shell's too.
+  int read_fd_ = -1, write_fd_ = -1;
   std::string kept_;
   bool kitty_ = false;
   bool direct_colour_ = false;

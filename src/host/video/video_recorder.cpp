@@ -1,11 +1,5 @@
 #include "host/video/video_recorder.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-
-#include "host/video/video_progress.h"
 #include "platform/devices/gf1/gf1.h"
 #include "platform/devices/vga.h"
 
@@ -16,9 +10,6 @@ namespace {
 // Pictures waiting for the encoder before the PC waits for it in turn: a few, as each
 // holds a whole frame.
 constexpr size_t kMostQueuedPictures = 4;
-constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
-
-using Wall = std::chrono::steady_clock;
 
 double SoundRatio(unsigned voices) { return double(kVideoSoundRate) * voices / pc::kGf1VoiceHz; }
 
@@ -50,8 +41,7 @@ uint64_t VideoSoundFrames(pc::Time t) {
   return uint64_t((Wide(t) * kVideoSoundRate + pc::kUnitsPerSecond / 2) / pc::kUnitsPerSecond);
 }
 
-std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const Font& font, bool progress,
-                                                   std::string& error) {
+std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const Font& font, std::string& error) {
   VideoSettings settings;
   settings.path = options.video_path;
   settings.format = VideoFormatOf(options.video_path);
@@ -74,20 +64,17 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const
   std::unique_ptr<VideoEncoder> encoder = VideoEncoder::Open(settings, error);
   if (!encoder) return nullptr;
   return std::unique_ptr<VideoRecorder>(
-      new VideoRecorder(options, font, progress, std::move(encoder), settings.width, settings.height));
+      new VideoRecorder(options, font, std::move(encoder), settings.width, settings.height));
 }
 
-VideoRecorder::VideoRecorder(const Options& options, const Font& font, bool progress,
-                             std::unique_ptr<VideoEncoder> encoder, int width, int height)
+VideoRecorder::VideoRecorder(const Options& options, const Font& font, std::unique_ptr<VideoEncoder> encoder,
+                             int width, int height)
     : font_(font),
       rate_(VideoFrameRate(options.video_fps)),
-      progress_(progress),
-      path_(options.video_path),
       encoder_(std::move(encoder)),
       canvas_(width, height),
       resampler_(SoundRatio(pc::kGf1MaxVoices)),
       voices_(pc::kGf1MaxVoices) {
-  if (options.has_time_limit) length_ = pc::ToSeconds(options.time_limit);
   worker_ = std::thread([this] { Encode(); });
 }
 
@@ -101,15 +88,18 @@ VideoRecorder::~VideoRecorder() {
   if (worker_.joinable()) worker_.join();
 }
 
-void VideoRecorder::Start() {
-  started_ = shown_ = Wall::now();
+void VideoRecorder::Start(pc::Time origin) {
+  origin_ = origin;
+  running_ = true;
   next_frame_ = 0;
-  while (VideoFrameTime(next_frame_, rate_) < pc::Now()) TakeScreen();
+  while (NextFrameTime() < pc::Now()) TakeScreen();
   ScheduleFrame();
 }
 
+pc::Time VideoRecorder::NextFrameTime() const { return origin_ + VideoFrameTime(next_frame_, rate_); }
+
 void VideoRecorder::ScheduleFrame() {
-  pc::ScheduleAt(VideoFrameTime(next_frame_, rate_), [this, alive = alive_] {
+  pc::ScheduleAt(NextFrameTime(), [this, alive = alive_] {
     if (!*alive) return;
     TakeScreen();
     ScheduleFrame();
@@ -121,7 +111,6 @@ void VideoRecorder::TakeScreen() {
   DrawScreen(font_, CaptureScreen(), pc::Now(), screen_);
   if (canvas_.Draw(screen_) || !last_) last_ = std::make_shared<const std::vector<uint32_t>>(canvas_.Pixels());
   Queue({last_, {}});
-  if (progress_ && Wall::now() - shown_ >= kProgressPeriod) ShowProgress(false);
 }
 
 // On the card's thread in a headless run: the sound goes to the encoder's queue as made.
@@ -139,11 +128,13 @@ void VideoRecorder::TakeFrames(const int16_t* left_right, size_t frames, unsigne
 
 void VideoRecorder::Finish() {
   if (!*alive_) return;
+  // A run that never came to its start records nothing.
+  if (!running_) Start(pc::Now());
   *alive_ = false;
   pc::Time end = pc::Now();
-  while (VideoFrameTime(next_frame_, rate_) < end) TakeScreen();
+  while (NextFrameTime() < end) TakeScreen();
   // The sound up to the end: what the resampler still holds, then silence, to the frame.
-  const uint64_t wanted = VideoSoundFrames(end);
+  const uint64_t wanted = VideoSoundFrames(end - origin_);
   std::vector<float> tail;
   resampler_.Drain(tail);
   tail.resize(size_t(wanted - std::min(wanted, sound_frames_)) * 2, 0.0f);
@@ -156,7 +147,6 @@ void VideoRecorder::Finish() {
   changed_.notify_all();
   worker_.join();
   if (!encoder_->Close() && error_.empty()) error_ = encoder_->Error();
-  if (progress_) ShowProgress(true);
 }
 
 void VideoRecorder::Queue(Work work) {
@@ -198,20 +188,6 @@ void VideoRecorder::Encode() {
     }
     changed_.notify_all();
   }
-}
-
-void VideoRecorder::ShowProgress(bool last) {
-  shown_ = Wall::now();
-  RecordingState state;
-  state.recorded = pc::ToSeconds(pc::Now());
-  state.limit = length_;
-  state.wall = std::chrono::duration<double>(shown_ - started_).count();
-  std::error_code ec;
-  state.file_bytes = std::filesystem::file_size(path_, ec);
-  if (ec) state.file_bytes = 0;
-  std::string line = "\rqvmod: " + ProgressLine(state) + "\x1b[K" + (last ? "\n" : "");
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace host

@@ -35,14 +35,13 @@ uint64_t VideoSoundFrames(pc::Time t);
 
 class VideoRecorder final : public AudioOutput {
  public:
-  // Creates the file; null, with a one-line reason, when it cannot. progress: show the
-  // progress line on standard error.
-  static std::unique_ptr<VideoRecorder> Open(const Options& options, const Font& font, bool progress,
-                                             std::string& error);
+  // Creates the file; null, with a one-line reason, when it cannot.
+  static std::unique_ptr<VideoRecorder> Open(const Options& options, const Font& font, std::string& error);
   ~VideoRecorder() override;
 
-  // Puts the frame times on the PC's clock, from now on: after the PC has booted.
-  void Start();
+  // Puts the frame times on the PC's clock, frame 0 at origin, from now on: after the PC
+  // has booted. The sound it takes is taken as beginning at origin too.
+  void Start(pc::Time origin);
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;
   // Takes the frames and sound due up to now and closes the file.
   void Finish() override;
@@ -57,21 +56,20 @@ class VideoRecorder final : public AudioOutput {
     std::vector<float> sound;  // frames of left, right
   };
 
-  VideoRecorder(const Options& options, const Font& font, bool progress, std::unique_ptr<VideoEncoder> encoder,
-                int width, int height);
+  VideoRecorder(const Options& options, const Font& font, std::unique_ptr<VideoEncoder> encoder, int width,
+                int height);
+  pc::Time NextFrameTime() const;
   void ScheduleFrame();
   void TakeScreen();
   void Queue(Work work);
   void Encode();  // the worker thread
-  void ShowProgress(bool last);
 
   const Font& font_;
   Rational rate_;
-  std::optional<double> length_;  // of the run in virtual seconds, when known
-  bool progress_;
-  std::string path_;
   std::unique_ptr<VideoEncoder> encoder_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  pc::Time origin_ = 0;  // of frame 0 and the first sound
+  bool running_ = false;
   uint64_t next_frame_ = 0;
   Picture screen_;
   VideoCanvas canvas_;
@@ -81,8 +79,6 @@ class VideoRecorder final : public AudioOutput {
   unsigned voices_ = 0;
   std::vector<float> resampled_;
   uint64_t sound_frames_ = 0;  // handed to the encoder
-
-  std::chrono::steady_clock::time_point started_, shown_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

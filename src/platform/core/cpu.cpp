@@ -142,13 +142,28 @@ void DeliverHardwareInterrupt(uint8_t vector) {
   --detail::g_handler_depth;
 }
 
-FarPtr SourceAddress(const char* file, unsigned line) {
+namespace {
+
+uint32_t Fnv1a(std::string_view text) {
+  uint32_t h = 2166136261u;
+  for (char ch : text) h = (h ^ uint8_t(ch)) * 16777619u;
+  return h;
+}
+
+uint16_t CodeSegment(const char* file) {
   std::string_view path(file);
   auto slash = path.find_last_of("/\\");
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  uint32_t h = 2166136261u;
-  for (char ch : path) h = (h ^ uint8_t(ch)) * 16777619u;
-  return FarPtr{uint16_t(line), uint16_t(0x1000 + (h % 0x7000))};
+  return uint16_t(0x1000 + (Fnv1a(path) % 0x7000));
+}
+
+}  // namespace
+
+FarPtr SourceAddress(const char* file, unsigned line) { return FarPtr{uint16_t(line), CodeSegment(file)}; }
+
+// A function's calls lie 16 bytes apart from a place its name chooses.
+FarPtr CallAddress(const char* file, std::string_view function, unsigned order) {
+  return FarPtr{uint16_t((Fnv1a(function) % 0x0F00) * 16 + order * 16), CodeSegment(file)};
 }
 
 void ResetCpu() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/clock_internal.h"
 #include "platform/core/memory.h"
@@ -79,6 +80,9 @@ void DeliverHardwareInterrupt(uint8_t vector);
 
 // Code addresses for reports: a source file's fixed code segment and a line as offset.
 FarPtr SourceAddress(const char* file, unsigned line);
+// The same for a call known by the function it stands in and its order there (1 for the
+// first): its offset stays however the lines around it move.
+FarPtr CallAddress(const char* file, std::string_view function, unsigned order);
 
 void ResetCpu();
 

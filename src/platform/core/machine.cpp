@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/ems/ems_driver.h"
+#include "platform/devices/diagnostic_port.h"
 #include "platform/devices/gf1/gf1.h"
 #include "platform/rtl/heap.h"
 #include "platform/devices/keyboard_controller.h"
@@ -25,12 +26,14 @@ struct Devices {
   std::unique_ptr<Pic> pic;
   std::unique_ptr<Pit> pit;
   std::unique_ptr<KeyboardController> keyboard;
+  std::unique_ptr<DiagnosticPort> diagnostic;
   std::unique_ptr<Vga> vga;
   std::unique_ptr<Gf1Card> card;
 
   void TakeDown() {
     card.reset();
     vga.reset();
+    diagnostic.reset();
     keyboard.reset();
     pit.reset();
     detail::g_pic = nullptr;
@@ -58,6 +61,7 @@ Pit& ThePit() { return *Core().pit; }
 Vga& TheVga() { return *Core().vga; }
 Gf1Card* TheGf1() { return Core().card.get(); }
 KeyboardController& TheKeyboardController() { return *Core().keyboard; }
+DiagnosticPort& TheDiagnosticPort() { return *Core().diagnostic; }
 
 const MachineSettings& Settings() { return CurrentSettings(); }
 
@@ -91,6 +95,8 @@ void Boot(const MachineSettings& settings) {
   AttachDevice(core.pic.get());
   AttachDevice(core.pit.get());
   AttachDevice(core.keyboard.get());
+  core.diagnostic = std::make_unique<DiagnosticPort>();
+  AttachDevice(core.diagnostic.get());
 
   InstallBios(s);
   core.vga = InstallVga(s);

@@ -47,7 +47,7 @@ void Int21(Regs& r) {
     case 0x4E: dos::FindFirstEntry(r); break;
     case 0x4F: dos::FindNextEntry(r); break;
     case 0x62: r.bx = kPspSeg; break;
-    default: dos::Fail(r, 1); break;
+    default: dos::Fail(r, dos::kInvalidFunction); break;
   }
 }
 

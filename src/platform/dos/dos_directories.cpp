@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_functions.h"
 #include "platform/dos/dos_names.h"
@@ -33,6 +34,7 @@ struct Search {
 };
 Search g_searches[kSearchSlots];
 uint32_t g_next_search = 1;
+std::vector<CutFolder> g_cut;
 
 FarPtr g_dta = kDefaultDta;
 
@@ -53,12 +55,20 @@ bool AttrWanted(uint8_t attr, uint8_t mask) {
   return (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
 }
 
+void NoteCut(const std::string& host_path, size_t left_out) {
+  auto same = [&](const CutFolder& c) { return c.host_path == host_path; };
+  auto it = std::find_if(g_cut.begin(), g_cut.end(), same);
+  if (it == g_cut.end()) g_cut.push_back({host_path, left_out});
+  else it->left_out = left_out;
+}
+
 }  // namespace
 
 void ResetSearches() {
   for (Search& s : g_searches) s = Search{};
   g_next_search = 1;
   g_dta = kDefaultDta;
+  g_cut.clear();
 }
 
 void SelectDisk(Regs& r) {
@@ -79,15 +89,15 @@ void ChangeDirectory(Regs& r) {
   std::string path = ReadAsciiz(FarPtr{r.dx, r.ds});
   Location loc;
   Found found;
-  if (path.empty() || Qualify(path, loc) != 0 || Find(loc, found) != 0) return Fail(r, 3);
-  if (!(found.entry.attr & kAttrDirectory) || DirText(loc).size() > kMaxDirLength) return Fail(r, 3);
+  if (path.empty() || Qualify(path, loc) != 0 || Find(loc, found) != 0) return Fail(r, kPathNotFound);
+  if (!(found.entry.attr & kAttrDirectory) || DirText(loc).size() > kMaxDirLength) return Fail(r, kPathNotFound);
   DriveAt(loc.drive)->cwd = DirText(loc);
   Succeed(r);
 }
 
 void GetCurrentDirectory(Regs& r) {
   Drive* d = DriveAt(r.dl == 0 ? CurrentDrive() : r.dl - 1);
-  if (!d) return Fail(r, 15);
+  if (!d) return Fail(r, kInvalidDrive);
   uint8_t* out = Ptr(FarPtr{r.si, r.ds});
   std::memcpy(out, d->cwd.data(), d->cwd.size());
   out[d->cwd.size()] = 0;
@@ -101,11 +111,11 @@ void FindFirstEntry(Regs& r) {
   if (split == std::string::npos && filespec.size() >= 2 && filespec[1] == ':') split = 1;
   std::string folder = split == std::string::npos ? "" : filespec.substr(0, split + 1);
   std::string pattern = dosname::Normalize(split == std::string::npos ? filespec : filespec.substr(split + 1));
-  if (pattern.empty()) return Fail(r, 2);
+  if (pattern.empty()) return Fail(r, kFileNotFound);
   Location loc;
   Found found;
   if (Qualify(folder, loc) != 0 || Find(loc, found) != 0 || !(found.entry.attr & kAttrDirectory)) {
-    return Fail(r, 3);
+    return Fail(r, kPathNotFound);
   }
   std::vector<hostfs::Entry> candidates;
   if (!loc.parts.empty()) {
@@ -119,13 +129,18 @@ void FindFirstEntry(Regs& r) {
   // A folder that cannot be read shows only its way out.
   std::vector<hostfs::Entry> listed;
   if (hostfs::List(found.host_path, listed)) candidates.insert(candidates.end(), listed.begin(), listed.end());
+  // The search's position is 16 bits: past a directory's largest size it would wrap.
+  if (candidates.size() > kMaxDirEntries) {
+    NoteCut(found.host_path, candidates.size() - kMaxDirEntries);
+    candidates.resize(kMaxDirEntries);
+  }
 
   Search& s = g_searches[g_next_search % kSearchSlots];
   s = Search{g_next_search++, {}};
   for (auto& e : candidates) {
     if (AttrWanted(e.attr, r.cl) && dosname::Matches(e.dos_name, pattern)) s.matches.push_back(std::move(e));
   }
-  if (s.matches.empty()) return Fail(r, 18);
+  if (s.matches.empty()) return Fail(r, kNoMoreFiles);
   Deliver(s, 0);
   Succeed(r);
 }
@@ -133,9 +148,15 @@ void FindFirstEntry(Regs& r) {
 void FindNextEntry(Regs& r) {
   const FindData& d = At<FindData>(g_dta);
   const Search& s = g_searches[d.search_id % kSearchSlots];
-  if (d.search_id == 0 || s.id != d.search_id || d.next >= s.matches.size()) return Fail(r, 18);
+  if (d.search_id == 0 || s.id != d.search_id || d.next >= s.matches.size()) return Fail(r, kNoMoreFiles);
   Deliver(s, d.next);
   Succeed(r);
 }
 
 }  // namespace pc::dos
+
+namespace pc {
+
+std::vector<CutFolder> FoldersCutShort() { return dos::g_cut; }
+
+}  // namespace pc

@@ -58,14 +58,16 @@ std::string DosNameIn(const std::string& dir, const std::string& host_name) {
   return alias;
 }
 
-// 0 when found, 2 when there is no such entry, 5 when the folder may not be searched.
+// No error when found, file not found when there is no such entry, access denied when the
+// folder may not be searched.
 uint16_t LookUp(const std::string& dir, const std::string& dos_name, hostfs::Entry& out) {
   std::vector<hostfs::Entry> entries;
   if (hostfs::ListNames(dir, entries)) {
     for (const auto& e : entries) {
-      if (e.dos_name == dos_name) return hostfs::Stat(hostfs::Join(dir, e.host_name), dos_name, out) ? 0 : 2;
+      if (e.dos_name == dos_name)
+        return hostfs::Stat(hostfs::Join(dir, e.host_name), dos_name, out) ? kNoError : kFileNotFound;
     }
-    return 2;
+    return kFileNotFound;
   }
   // A folder we may pass through but not list: names we gave out, or the name as typed.
   std::vector<std::string> candidates;
@@ -78,10 +80,10 @@ uint16_t LookUp(const std::string& dir, const std::string& dos_name, hostfs::Ent
   candidates.push_back(Lower(dos_name));
   bool denied = false;
   for (const auto& name : candidates) {
-    if (hostfs::Stat(hostfs::Join(dir, name), dos_name, out)) return 0;
+    if (hostfs::Stat(hostfs::Join(dir, name), dos_name, out)) return kNoError;
     denied |= errno == EACCES;
   }
-  return denied ? 5 : 2;
+  return denied ? kAccessDenied : kFileNotFound;
 }
 
 // The DOS components of a host path below a host folder; nothing when it lies elsewhere.
@@ -163,7 +165,7 @@ uint16_t Qualify(std::string_view path, Location& out) {
     path.remove_prefix(2);
   }
   Drive* d = DriveAt(out.drive);
-  if (!d) return 15;
+  if (!d) return kInvalidDrive;
   bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   if (!absolute && !d->cwd.empty()) {
     std::string_view cwd = d->cwd;
@@ -179,35 +181,34 @@ uint16_t Qualify(std::string_view path, Location& out) {
     path = sep == std::string_view::npos ? std::string_view{} : path.substr(sep + 1);
     if (comp.empty() || comp == ".") continue;
     if (comp == "..") {
-      if (out.parts.empty()) return 3;
+      if (out.parts.empty()) return kPathNotFound;
       out.parts.pop_back();
       continue;
     }
     out.parts.push_back(dosname::Normalize(comp));
   }
-  return 0;
+  return kNoError;
 }
 
 std::string DirText(const Location& loc) { return JoinParts(loc.parts); }
 
 uint16_t Find(const Location& loc, Found& out) {
   Drive* d = DriveAt(loc.drive);
-  if (!d) return 3;
+  if (!d) return kPathNotFound;
   out.host_path = d->host_root;
-  if (!hostfs::Stat(out.host_path, "", out.entry) || !(out.entry.attr & 0x10)) return 3;
+  if (!hostfs::Stat(out.host_path, "", out.entry) || !(out.entry.attr & 0x10)) return kPathNotFound;
   for (size_t i = 0; i < loc.parts.size(); ++i) {
     bool last = i + 1 == loc.parts.size();
-    if (uint16_t err = LookUp(out.host_path, loc.parts[i], out.entry)) return last || err == 5 ? err : 3;
-    if (!last && !(out.entry.attr & 0x10)) return 3;
+    if (uint16_t err = LookUp(out.host_path, loc.parts[i], out.entry)) return last || err == kAccessDenied ? err : uint16_t(kPathNotFound);
+    if (!last && !(out.entry.attr & 0x10)) return kPathNotFound;
     out.host_path = hostfs::Join(out.host_path, out.entry.host_name);
   }
-  return 0;
+  return kNoError;
 }
 
 std::optional<std::string> HostToDos(const std::string& host_path) {
   fs::path p = Clean(host_path);
-  std::error_code ec;
-  if (!fs::exists(p, ec)) return std::nullopt;
+  if (!hostfs::Exists(p.string())) return std::nullopt;
   for (int drive : {kDriveC, kDriveD, kDriveQ}) {
     auto parts = PartsOn(drive, p);
     if (!parts) continue;
@@ -222,8 +223,7 @@ std::optional<std::string> HostToDos(const std::string& host_path) {
 
 std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path) {
   fs::path p = Clean(host_path);
-  std::error_code ec;
-  if (!fs::exists(p, ec) || !p.has_parent_path() || p == p.root_path()) return std::nullopt;
+  if (!hostfs::Exists(p.string()) || !p.has_parent_path() || p == p.root_path()) return std::nullopt;
   std::string folder = p.parent_path().string();
   std::string name = DosNameIn(folder, p.filename().string());
   if (name.empty()) return std::nullopt;
@@ -238,8 +238,7 @@ std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path) 
 
 std::optional<std::string> HostToDosBelowStart(const std::string& host_path) {
   fs::path p = Clean(host_path);
-  std::error_code ec;
-  if (!fs::exists(p, ec)) return std::nullopt;
+  if (!hostfs::Exists(p.string())) return std::nullopt;
   auto parts = PartsBelow(D().start_folder, p);
   if (!parts) return std::nullopt;
   return parts->empty() ? std::string(".") : JoinParts(*parts);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/host_fs.h"
 #include "platform/core/machine.h"
 

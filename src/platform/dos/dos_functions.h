@@ -6,10 +6,11 @@
 
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
+#include "platform/dos/dos_errors.h"
 
 namespace pc::dos {
 
-// Carry set and AX = the DOS error code, or carry clear.
+// Carry set and AX = the DOS error code (a dos::ErrorCode), or carry clear.
 inline void Fail(Regs& r, uint16_t code) {
   r.ax = code;
   r.SetCarry(true);

@@ -39,6 +39,17 @@ OpenFile* FileOf(uint16_t handle) {
   return &g_files[handle];
 }
 
+// The DOS error for a host file that would not open: when the host has no descriptor left,
+// DOS's own answer for a full handle table.
+uint16_t DosError(hostfs::OpenFault fault) {
+  switch (fault) {
+    case hostfs::OpenFault::kMissing: return kFileNotFound;
+    case hostfs::OpenFault::kTooManyOpen: return kTooManyOpenFiles;
+    case hostfs::OpenFault::kDenied: break;
+  }
+  return kAccessDenied;
+}
+
 }  // namespace
 
 std::string ReadAsciiz(FarPtr p, size_t max) {
@@ -61,22 +72,22 @@ void ResetHandles() {
 
 void OpenHandle(Regs& r) {
   uint8_t access = r.al & 0x07;  // the sharing and inheritance bits do not matter here
-  if (access > 2) return Fail(r, 12);
+  if (access > 2) return Fail(r, kInvalidAccessCode);
   uint16_t handle = kFirstFile;
   while (handle < kHandleCount && g_files[handle].used) ++handle;
-  if (handle == kHandleCount) return Fail(r, 4);
+  if (handle == kHandleCount) return Fail(r, kTooManyOpenFiles);
   Location loc;
   Found found;
   uint16_t err = Qualify(ReadAsciiz(FarPtr{r.dx, r.ds}), loc);
-  if (err) return Fail(r, 3);
+  if (err) return Fail(r, kPathNotFound);
   if ((err = Find(loc, found)) != 0) return Fail(r, err);
-  if (found.entry.attr & 0x10) return Fail(r, 5);
-  if (access != kWriteOnly && !hostfs::MayRead(found.host_path)) return Fail(r, 5);
-  if (access != 0 && !hostfs::MayWrite(found.host_path)) return Fail(r, 5);
+  if (found.entry.attr & 0x10) return Fail(r, kAccessDenied);
+  if (access != kWriteOnly && !hostfs::MayRead(found.host_path)) return Fail(r, kAccessDenied);
+  if (access != 0 && !hostfs::MayWrite(found.host_path)) return Fail(r, kAccessDenied);
   // Opened for reading only whatever the mode: nothing is ever written to a file.
-  bool missing = false;
-  int fd = hostfs::OpenForReading(found.host_path, missing);
-  if (fd < 0) return Fail(r, missing ? 2 : 5);
+  hostfs::OpenFault fault{};
+  int fd = hostfs::OpenForReading(found.host_path, fault);
+  if (fd < 0) return Fail(r, DosError(fault));
   g_files[handle] = OpenFile{true, fd, 0, access, false, 0, {}};
   r.ax = handle;
   Succeed(r);
@@ -85,7 +96,7 @@ void OpenHandle(Regs& r) {
 void CloseHandle(Regs& r) {
   if (r.bx < kFirstFile) return Succeed(r);
   OpenFile* f = FileOf(r.bx);
-  if (!f) return Fail(r, 6);
+  if (!f) return Fail(r, kInvalidHandle);
   hostfs::Close(f->fd);
   *f = OpenFile{};
   Succeed(r);
@@ -97,8 +108,8 @@ void ReadHandle(Regs& r) {
     return Succeed(r);
   }
   OpenFile* f = FileOf(r.bx);
-  if (!f) return Fail(r, 6);
-  if (f->access == kWriteOnly) return Fail(r, 5);
+  if (!f) return Fail(r, kInvalidHandle);
+  if (f->access == kWriteOnly) return Fail(r, kAccessDenied);
   long n = 0;
   if (r.cx) {
     uint32_t base = f->pos & ~(kWindowStep - 1);
@@ -107,7 +118,7 @@ void ReadHandle(Regs& r) {
       long got = hostfs::ReadAt(f->fd, f->window.data(), kWindowBytes, base);
       if (got < 0) {
         f->window_read = false;
-        return Fail(r, 30);  // read fault
+        return Fail(r, kReadFault);
       }
       f->window.resize(size_t(got));
       f->window_base = base;
@@ -152,8 +163,8 @@ void WriteHandle(Regs& r) {
     r.ax = r.cx;
     return Succeed(r);
   }
-  if (!FileOf(r.bx)) return Fail(r, 6);
-  Fail(r, 5);  // the player writes nothing to disk
+  if (!FileOf(r.bx)) return Fail(r, kInvalidHandle);
+  Fail(r, kAccessDenied);  // the player writes nothing to disk
 }
 
 void SeekHandle(Regs& r) {
@@ -162,18 +173,18 @@ void SeekHandle(Regs& r) {
     return Succeed(r);
   }
   OpenFile* f = FileOf(r.bx);
-  if (!f) return Fail(r, 6);
+  if (!f) return Fail(r, kInvalidHandle);
   uint32_t offset = uint32_t(r.cx) << 16 | r.dx;
   switch (r.al) {
     case 0: f->pos = offset; break;
     case 1: f->pos += offset; break;
     case 2: {
       uint32_t size = 0;
-      if (!hostfs::SizeOf(f->fd, size)) return Fail(r, 30);
+      if (!hostfs::SizeOf(f->fd, size)) return Fail(r, kReadFault);
       f->pos = size + offset;
       break;
     }
-    default: return Fail(r, 1);
+    default: return Fail(r, kInvalidFunction);
   }
   r.ax = uint16_t(f->pos);
   r.dx = uint16_t(f->pos >> 16);

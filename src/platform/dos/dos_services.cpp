@@ -48,8 +48,8 @@ std::string Asciiz(FarPtr p) {
 }
 
 // The environment's "NAME=value" strings, then the program's path after the empty string.
-std::vector<std::string> EnvironmentStrings(std::string* program_path) {
-  FarPtr p{0, PeekW(FarPtr{0x2C, PspSeg()})};
+std::vector<std::string> EnvironmentStrings(uint16_t psp, std::string* program_path) {
+  FarPtr p{0, PeekW(FarPtr{0x2C, psp})};
   std::vector<std::string> strings;
   while (PeekB(p) != 0) {
     strings.push_back(Asciiz(p));
@@ -59,9 +59,9 @@ std::vector<std::string> EnvironmentStrings(std::string* program_path) {
   return strings;
 }
 
-bool FindInEnv(std::string_view name, std::string& value) {
+bool FindInEnv(uint16_t psp, std::string_view name, std::string& value) {
   std::string key = Upper(name) + "=";
-  for (const std::string& s : EnvironmentStrings(nullptr)) {
+  for (const std::string& s : EnvironmentStrings(psp, nullptr)) {
     if (s.compare(0, key.size(), key) == 0) {
       value = s.substr(key.size());
       return true;
@@ -79,7 +79,7 @@ uint16_t ParamCount() { return uint16_t(Parameters().size()); }
 std::string ParamStr(uint16_t i) {
   if (i == 0) {
     std::string path;
-    EnvironmentStrings(&path);
+    EnvironmentStrings(PspSeg(), &path);
     return path;
   }
   std::vector<std::string> params = Parameters();
@@ -88,13 +88,19 @@ std::string ParamStr(uint16_t i) {
 
 std::string GetEnv(std::string_view name) {
   std::string value;
-  FindInEnv(name, value);
+  FindInEnv(PspSeg(), name, value);
+  return value;
+}
+
+std::string GetEnvOfPrefix(std::string_view name) {
+  std::string value;
+  FindInEnv(kPspSeg, name, value);
   return value;
 }
 
 bool HasEnv(std::string_view name) {
   std::string value;
-  return FindInEnv(name, value);
+  return FindInEnv(PspSeg(), name, value);
 }
 
 std::string GetDir(uint8_t drive) {

@@ -17,6 +17,9 @@ std::string ParamStr(uint16_t i);
 
 // The DOS environment's value for name, empty when it is not set.
 std::string GetEnv(std::string_view name);
+// The same through the segment the program was loaded at, as the run-time keeps it, with
+// no DOS call: reading it takes no time on the PC.
+std::string GetEnvOfPrefix(std::string_view name);
 // Whether the environment holds name at all (an empty value counts).
 bool HasEnv(std::string_view name);
 

@@ -5,19 +5,87 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/unpacked_files.h"
 
 namespace pc::hostfs {
 
 namespace {
 
 constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kDirectory = 0x10, kArchive = 0x20;
+
+UnpackedSource* g_source = nullptr;
+
+// Where a host path leads when archives are folders: to a host file or folder as it
+// stands, or into what the host unpacks.
+struct Place {
+  enum Kind { kHost, kMissing, kArchive, kPacked, kMemberFile, kMemberFolder } kind = kHost;
+  std::string archive;  // the regular host file that holds the rest
+  std::string inner;    // the path below it
+  std::shared_ptr<const Unpacked> unpacked;
+  const Member* member = nullptr;
+  time_t mtime = 0;  // the host file's
+};
+
+Place Locate(const std::string& host_path) {
+  namespace fs = std::filesystem;
+  Place p;
+  if (!g_source) return p;
+  fs::path path = fs::path(host_path).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || !(p.unpacked = g_source->Look(path.string()))) return p;
+    p.kind = p.unpacked->folder ? Place::kArchive : Place::kPacked;
+    p.archive = path.string();
+    p.mtime = st.st_mtime;
+    return p;
+  }
+  // Only a path that runs through a regular file can lead into an archive.
+  if (errno != ENOTDIR) return p;
+  for (fs::path up = path.parent_path(); up.has_relative_path(); up = up.parent_path()) {
+    if (::stat(up.c_str(), &st) != 0) {
+      if (errno == ENOTDIR) continue;
+      return p;
+    }
+    std::shared_ptr<const Unpacked> unpacked = S_ISREG(st.st_mode) ? g_source->Look(up.string()) : nullptr;
+    if (!unpacked || !unpacked->folder) return p;
+    p.unpacked = unpacked;
+    p.archive = up.string();
+    p.inner = path.lexically_relative(up).generic_string();
+    p.mtime = st.st_mtime;
+    p.kind = Place::kMissing;
+    for (const Member& m : unpacked->members) {
+      if (m.path == p.inner) {
+        p.kind = Place::kMemberFile;
+        p.member = &m;
+        return p;
+      }
+      if (m.path.size() > p.inner.size() && m.path.compare(0, p.inner.size(), p.inner) == 0 &&
+          m.path[p.inner.size()] == '/') {
+        p.kind = Place::kMemberFolder;
+      }
+    }
+    if (p.kind == Place::kMissing) errno = ENOENT;
+    return p;
+  }
+  return p;
+}
+
+bool InArchive(const Place& p) { return p.kind != Place::kHost; }
+
+}  // namespace
+
+void SetUnpackedSource(UnpackedSource* source) { g_source = source; }
 
 uint32_t DosStamp(time_t t) {
   std::tm tm{};
@@ -28,17 +96,28 @@ uint32_t DosStamp(time_t t) {
   return date << 16 | time;
 }
 
-}  // namespace
+
+bool Exists(const std::string& host_path) {
+  Place p = Locate(host_path);
+  if (!InArchive(p)) {
+    struct stat st {};
+    return ::stat(host_path.c_str(), &st) == 0;
+  }
+  return p.kind != Place::kMissing;
+}
 
 std::string Join(const std::string& dir, const std::string& name) {
   return (std::filesystem::path(dir) / name).string();
 }
 
 bool MayRead(const std::string& host_path) {
+  Place p = Locate(host_path);
+  if (InArchive(p)) return p.kind != Place::kMissing;
   return faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
 bool MayWrite(const std::string& host_path) {
+  if (InArchive(Locate(host_path))) return false;  // what the host unpacks is read-only
   struct stat st {};
   struct statvfs fs {};
   if (::stat(host_path.c_str(), &st) != 0) return false;
@@ -48,13 +127,43 @@ bool MayWrite(const std::string& host_path) {
   return faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+namespace {
+
+bool StatUnpacked(const Place& p, Entry& out) {
+  switch (p.kind) {
+    case Place::kArchive:
+    case Place::kMemberFolder:
+      out.attr = kDirectory;
+      out.stamp = DosStamp(p.mtime);
+      break;
+    case Place::kPacked:
+      out.attr = kArchive | kReadOnly;
+      out.size = p.unpacked->size;
+      out.stamp = DosStamp(p.mtime);
+      break;
+    case Place::kMemberFile:
+      out.attr = kArchive | kReadOnly;
+      out.size = p.member->size;
+      out.stamp = p.member->stamp;
+      break;
+    default:
+      return false;
+  }
+  if (!out.host_name.empty() && out.host_name[0] == '.') out.attr |= kHidden;
+  return true;
+}
+
+}  // namespace
+
 bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out) {
-  struct stat st {};
-  if (::stat(host_path.c_str(), &st) != 0) return false;
   out.dos_name = dos_name;
   out.host_name = std::filesystem::path(host_path).filename().string();
   out.attr = 0;
   out.size = 0;
+  Place p = Locate(host_path);
+  if (InArchive(p)) return StatUnpacked(p, out);
+  struct stat st {};
+  if (::stat(host_path.c_str(), &st) != 0) return false;
   if (S_ISDIR(st.st_mode)) {
     out.attr = kDirectory;
   } else if (S_ISREG(st.st_mode)) {
@@ -93,10 +202,17 @@ std::map<std::string, Listing>& Listings() {
 constexpr size_t kMaxListings = 64;
 
 bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out);
+bool ListMembers(const Place& p, std::vector<Entry>& out);
 
 }  // namespace
 
 bool ListNames(const std::string& host_dir, std::vector<Entry>& out) {
+  Place p = Locate(host_dir);
+  if (p.kind == Place::kArchive || p.kind == Place::kMemberFolder) return ListMembers(p, out);
+  if (InArchive(p)) {
+    out.clear();
+    return false;
+  }
   struct stat st {};
   if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     out.clear();
@@ -116,6 +232,40 @@ bool ListNames(const std::string& host_dir, std::vector<Entry>& out) {
 
 namespace {
 
+std::string Lower(std::string s) {
+  for (char& c : s) if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// Entries named from names (each entry's host name, or the name it is shown by), sorted by
+// their DOS names.
+void Alias(std::vector<Entry>& entries, const std::vector<std::string>& names) {
+  std::vector<std::string> dos = dosname::Assign(names);
+  for (size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = dos[i];
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos_name < b.dos_name; });
+}
+
+// The files and folders one level below an archive's folder.
+bool ListMembers(const Place& p, std::vector<Entry>& out) {
+  const std::string prefix = p.kind == Place::kArchive ? "" : p.inner + "/";
+  std::set<std::string> seen;
+  std::vector<Entry> found;
+  std::vector<std::string> names;
+  for (const Member& m : p.unpacked->members) {
+    if (m.path.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string name = m.path.substr(prefix.size());
+    name = name.substr(0, name.find('/'));
+    if (!seen.insert(name).second) continue;
+    Entry e;
+    e.host_name = name;
+    found.push_back(e);
+    names.push_back(name);
+  }
+  Alias(found, names);
+  out = std::move(found);
+  return true;
+}
+
 bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out) {
   out.clear();
   std::error_code ec;
@@ -132,10 +282,17 @@ bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out) {
     found.push_back(std::move(e));
   }
   std::vector<std::string> names;
-  for (const Entry& e : found) names.push_back(e.host_name);
-  std::vector<std::string> dos = dosname::Assign(names);
-  for (size_t i = 0; i < found.size(); ++i) found[i].dos_name = dos[i];
-  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.dos_name < b.dos_name; });
+  std::set<std::string> taken;
+  for (const Entry& e : found) {
+    names.push_back(e.host_name);
+    taken.insert(Lower(e.host_name));
+  }
+  // A compressed file is named for the file it holds, unless another entry has that name.
+  for (size_t i = 0; g_source && i < found.size(); ++i) {
+    const std::string shown = g_source->ShownName(found[i].host_name);
+    if (!shown.empty() && taken.insert(Lower(shown)).second) names[i] = shown;
+  }
+  Alias(found, names);
   out = std::move(found);
   return true;
 }
@@ -153,9 +310,48 @@ bool List(const std::string& host_dir, std::vector<Entry>& out) {
   return true;
 }
 
-int OpenForReading(const std::string& host_path, bool& missing) {
+namespace {
+
+// The bytes the host unpacked, as a file of their own in memory.
+int OpenUnpacked(const Place& p, OpenFault& fault) {
+  const bool missing = p.kind == Place::kMissing;
+  fault = missing ? OpenFault::kMissing : OpenFault::kDenied;
+  std::vector<uint8_t> bytes;
+  if (p.kind != Place::kMemberFile && p.kind != Place::kPacked) {
+    errno = missing ? ENOENT : EISDIR;
+    return -1;
+  }
+  if (!g_source->Unpack(p.archive, p.kind == Place::kMemberFile ? p.inner : "", bytes)) {
+    errno = EIO;
+    return -1;
+  }
+  int fd = memfd_create("qvmod-unpacked", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      errno = EIO;
+      return -1;
+    }
+    done += size_t(n);
+  }
+  return fd;
+}
+
+}  // namespace
+
+int OpenForReading(const std::string& host_path, OpenFault& fault) {
+  Place p = Locate(host_path);
+  if (InArchive(p)) return OpenUnpacked(p, fault);
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  missing = fd < 0 && errno == ENOENT;
+  if (fd >= 0) return fd;
+  switch (errno) {
+    case ENOENT: fault = OpenFault::kMissing; break;
+    case EMFILE:  // this process's descriptors, or the whole system's
+    case ENFILE: fault = OpenFault::kTooManyOpen; break;
+    default: fault = OpenFault::kDenied; break;
+  }
   return fd;
 }
 

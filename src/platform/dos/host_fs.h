@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,22 @@ bool ListNames(const std::string& host_dir, std::vector<Entry>& out);
 // The entry of one host path, named dos_name; false when it is neither file nor folder.
 bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out);
 
+// Whether the host path leads to a file or folder, in an archive too.
+bool Exists(const std::string& host_path);
+
 // Whether this process may read (and, for write, change) the host file.
 bool MayRead(const std::string& host_path);
 bool MayWrite(const std::string& host_path);
 
 std::string Join(const std::string& dir, const std::string& name);
 
-// A host file opened for reading: its descriptor, or -1 (missing then tells whether the
-// file was not there).
-int OpenForReading(const std::string& host_path, bool& missing);
+// A host time as DOS stamps it: time in the low word, date in the high word.
+uint32_t DosStamp(time_t t);
+
+// Why a host file did not open.
+enum class OpenFault { kDenied, kMissing, kTooManyOpen };
+// A host file opened for reading: its descriptor, or -1 with fault set.
+int OpenForReading(const std::string& host_path, OpenFault& fault);
 void Close(int fd);
 // Up to size bytes from offset on; -1 on a read fault.
 long ReadAt(int fd, void* into, size_t size, uint32_t offset);

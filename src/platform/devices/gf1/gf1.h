@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1_registers.h"
 
 namespace pc {
 
@@ -25,11 +26,17 @@ class Gf1Sink {
  public:
   virtual ~Gf1Sink() = default;
   virtual void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) = 0;
+  // Voices (bit v: voice v) whose own frames the sink takes as well: each voice as it
+  // leaves the mixer with its volume and pan, before the voices are summed.
+  virtual uint32_t OwnVoices() const { return 0; }
+  // After each TakeFrames, the same frames of each of OwnVoices in turn.
+  virtual void TakeVoiceFrames(unsigned /*voice*/, const int16_t* /*left_right*/, size_t /*frames*/,
+                               unsigned /*voices*/) {}
 };
 
 // One voice's registers. Addresses are 20.9 fixed point: byte address << 9 | fraction.
 struct Gf1Voice {
-  uint8_t control = 0x03;  // 00h: bit 0 stopped, 1 stop, 3 loop, 4 bidirectional, 5 IRQ, 6 down, 7 pending
+  uint8_t control = gf1::kStopped | gf1::kStop;  // 00h: gf1::VoiceControl
   uint16_t frequency = 0;  // 01h: (value >> 1) / 512 bytes per frame
   uint32_t start = 0;      // 02h/03h
   uint32_t end = 0;        // 04h/05h
@@ -39,11 +46,11 @@ struct Gf1Voice {
   uint8_t ramp_end = 0;    // 08h
   uint16_t volume = 0;     // 09h: bits 15-12 exponent, 11-4 mantissa
   uint8_t pan = 7;         // 0Ch
-  uint8_t ramp_control = 0x03;  // 0Dh: bit 0 stopped, 1 stop, 2 rollover, 3 loop, 4 bidi, 5 IRQ, 6 down, 7 pending
+  uint8_t ramp_control = gf1::kRampStopped | gf1::kRampStop;  // 0Dh: gf1::RampControl
   uint32_t ramp_frames = 0;     // frames since the ramp's last step
 
-  bool Running() const { return (control & 0x03) == 0; }
-  bool RampRunning() const { return (ramp_control & 0x03) == 0; }
+  bool Running() const { return (control & (gf1::kStopped | gf1::kStop)) == 0; }
+  bool RampRunning() const { return (ramp_control & (gf1::kRampStopped | gf1::kRampStop)) == 0; }
 };
 
 class Gf1MixThread;
@@ -67,6 +74,9 @@ class Gf1Card : public PortDevice {
   // on; it sees the same frames. Let it go with SetSink(nullptr).
   void SetSinkOnThread(Gf1Sink* sink);
 
+  // The frames whose time has come, made or not, since power-on: the frame the sink
+  // takes next after them is the first of the present.
+  uint64_t FramesByNow() const { return frames_made_ + DueFrames(); }
   unsigned ActiveVoices() const { return voices_; }
   uint32_t MemoryBytes() const { return memory_bytes_; }
   const Gf1Voice& Voice(unsigned v) const { return voice_[v & 31]; }
@@ -98,7 +108,7 @@ class Gf1Card : public PortDevice {
   Gf1Voice voice_[kGf1MaxVoices];
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;
-  uint8_t mix_ = 0x03;  // line in and line out off
+  uint8_t mix_ = gf1::kLineInOff | gf1::kLineOutOff;
   uint8_t reset_ = 0;   // held in reset
   uint8_t dma_control_ = 0, timer_control_ = 0, sampling_control_ = 0;
   uint32_t dram_address_ = 0;
@@ -110,6 +120,7 @@ class Gf1Card : public PortDevice {
   // Frames are placed at frame_base_ + n × voices / 617400 s, n counted from the base.
   Time frame_base_ = 0;
   uint64_t frames_since_base_ = 0;
+  uint64_t frames_made_ = 0;  // since power-on, at every voice count
   Time next_frame_time_ = 0;
   mutable Time due_at_ = kNever;  // when DueFrames last counted, due_ frames
   mutable uint64_t due_ = 0;

@@ -10,12 +10,16 @@
 
 namespace pc {
 
+using namespace gf1;
+
 namespace {
 
 // Volume ramps are watched at this many frames; wavetable interrupts fall on their frame.
 constexpr uint64_t kRampWatchFrames = 8;
 constexpr uint32_t kPositionMask = (kGf1MaxBytes << 9) - 1;
 constexpr uint16_t kIgnoredLoopBits = 0x001F;  // loop addresses keep 4 fraction bits
+constexpr uint8_t kDramHighBits = 0x0F;
+constexpr uint8_t kNoAnswer = 0xFF;  // what a read finds where no register answers
 
 uint16_t HighPart(uint32_t a) { return uint16_t((a >> 16) & 0x1FFF); }
 uint16_t LowPart(uint32_t a) { return uint16_t(a); }
@@ -24,17 +28,19 @@ uint32_t WithLow(uint32_t a, uint16_t lo) { return (a & ~0xFFFFu) | lo; }
 
 // Registers carried as words through P+104h (low byte) and P+105h (high byte).
 // Voice registers read at their number + 80h.
-uint8_t WriteNumber(uint8_t reg) { return reg >= 0x80 && reg < 0x90 ? reg & 0x7F : reg; }
+uint8_t WriteNumber(uint8_t reg) {
+  return reg >= ReadNumber(kVoiceControl) && reg <= ReadNumber(kIrqSource) ? uint8_t(reg - kReadOffset) : reg;
+}
 
 bool IsWordRegister(uint8_t reg) {
   uint8_t r = WriteNumber(reg);
-  return (r >= 0x01 && r <= 0x05) || (r >= 0x09 && r <= 0x0B) || r == 0x43;
+  return (r >= kFrequency && r <= kEndLow) || (r >= kVolume && r <= kPositionLow) || r == kDramLow;
 }
 
 // The voice and register selects do not touch the sound, so the frames before them need
 // not be made yet: the player's timer handler selects and reads a voice's control byte a
 // thousand times a second, and makes the card render only when it must.
-bool SelectPort(uint16_t offset) { return offset == 0x102 || offset == 0x103; }
+bool SelectPort(uint16_t offset) { return offset == kVoiceSelectPort || offset == kRegisterSelectPort; }
 
 }  // namespace
 
@@ -62,30 +68,30 @@ void Gf1Card::SetSinkOnThread(Gf1Sink* sink) {
 
 bool Gf1Card::Claims(uint16_t port) const {
   uint16_t off = uint16_t(port - base_);
-  return off <= 0x0F || (off >= 0x100 && off <= 0x10F);
+  return off < kPortBlockSize || (off >= kPortBlock && off < kPortBlock + kPortBlockSize);
 }
 
 uint8_t Gf1Card::In8(uint16_t port) {
   uint16_t offset = uint16_t(port - base_);
-  if (!SelectPort(offset) && !(offset == 0x105 && Settled(register_select_))) RenderToNow();
+  if (!SelectPort(offset) && !(offset == kDataHighPort && Settled(register_select_))) RenderToNow();
   switch (offset) {
-    case 0x006: {
+    case kIrqStatusPort: {
       uint8_t status = 0;
       for (const Gf1Voice& v : voice_) {
-        if (v.control & 0x80) status |= 0x20;
-        if (v.ramp_control & 0x80) status |= 0x40;
+        if (v.control & kWaveIrqPending) status |= kWaveIrqStatus;
+        if (v.ramp_control & kRampIrqPending) status |= kRampIrqStatus;
       }
       return status;
     }
-    case 0x102: return voice_select_;
-    case 0x103: return register_select_;
-    case 0x104:
-      return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_)) : 0xFF;
-    case 0x105:
+    case kVoiceSelectPort: return voice_select_;
+    case kRegisterSelectPort: return register_select_;
+    case kDataLowPort:
+      return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_)) : kNoAnswer;
+    case kDataHighPort:
       return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_) >> 8)
                                               : Register8(register_select_);
-    case 0x107: return dram_address_ < memory_bytes_ ? uint8_t(memory_[dram_address_]) : 0x00;
-    default: return 0xFF;
+    case kDramPort: return dram_address_ < memory_bytes_ ? uint8_t(memory_[dram_address_]) : 0x00;
+    default: return kNoAnswer;
   }
 }
 
@@ -93,9 +99,9 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
   uint16_t offset = uint16_t(port - base_);
   // Selects change no sound and move no interrupt; the player makes most of its accesses so,
   // and they take no more than a store.
-  if (offset == 0x102) {
-    voice_select_ = value & 0x1F;
-  } else if (offset == 0x103) {
+  if (offset == kVoiceSelectPort) {
+    voice_select_ = value & (kGf1MaxVoices - 1);
+  } else if (offset == kRegisterSelectPort) {
     register_select_ = value;
   } else {
     Write(offset, value);
@@ -103,17 +109,17 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
 }
 
 void Gf1Card::Write(uint16_t offset, uint8_t value) {
-  if (!(offset == 0x105 && WriteChangesNothing(register_select_, value))) RenderToNow();
+  if (!(offset == kDataHighPort && WriteChangesNothing(register_select_, value))) RenderToNow();
   switch (offset) {
-    case 0x000: mix_ = value; break;
-    case 0x104:
+    case kMixControlPort: mix_ = value; break;
+    case kDataLowPort:
       if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, false, value);
       break;
-    case 0x105:
+    case kDataHighPort:
       if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, true, value);
       else WriteRegister8(register_select_, value);
       break;
-    case 0x107:
+    case kDramPort:
       if (dram_address_ >= memory_bytes_) break;
       if (mix_thread_) mix_thread_->MemoryChanging();
       memory_[dram_address_] = int8_t(value);
@@ -122,14 +128,14 @@ void Gf1Card::Write(uint16_t offset, uint8_t value) {
   }
   // Only a register write can move an enabled interrupt; uploads and selects cannot.
   if (irq_enabled_voices_ != 0 || irq_watch_ != 0) {
-    if (offset == 0x104 || offset == 0x105) WatchIrqSources();
+    if (offset == kDataLowPort || offset == kDataHighPort) WatchIrqSources();
   }
 }
 
 // A word through the data port lands whole, at one moment, as its two bytes would: the
 // player writes its frequencies, volumes and addresses so, and uploads set addresses so.
 void Gf1Card::Out16(uint16_t port, uint16_t value) {
-  if (uint16_t(port - base_) != 0x104 || !IsWordRegister(register_select_))
+  if (uint16_t(port - base_) != kDataLowPort || !IsWordRegister(register_select_))
     return PortDevice::Out16(port, value);
   RenderToNow();
   WriteRegister16(register_select_, value);
@@ -139,15 +145,15 @@ void Gf1Card::Out16(uint16_t port, uint16_t value) {
 uint16_t Gf1Card::Register16(uint8_t reg) const {
   const Gf1Voice& v = voice_[voice_select_];
   switch (WriteNumber(reg)) {
-    case 0x01: return v.frequency;
-    case 0x02: return HighPart(v.start);
-    case 0x03: return LowPart(v.start);
-    case 0x04: return HighPart(v.end);
-    case 0x05: return LowPart(v.end);
-    case 0x09: return v.volume;
-    case 0x0A: return HighPart(v.position);
-    case 0x0B: return LowPart(v.position);
-    case 0x43: return uint16_t(dram_address_);
+    case kFrequency: return v.frequency;
+    case kStartHigh: return HighPart(v.start);
+    case kStartLow: return LowPart(v.start);
+    case kEndHigh: return HighPart(v.end);
+    case kEndLow: return LowPart(v.end);
+    case kVolume: return v.volume;
+    case kPositionHigh: return HighPart(v.position);
+    case kPositionLow: return LowPart(v.position);
+    case kDramLow: return uint16_t(dram_address_);
     default: return 0;
   }
 }
@@ -160,15 +166,15 @@ void Gf1Card::WriteRegisterByte(uint8_t reg, bool high, uint8_t value) {
 void Gf1Card::WriteRegister16(uint8_t reg, uint16_t value) {
   Gf1Voice& v = voice_[voice_select_];
   switch (reg) {
-    case 0x01: v.frequency = value; break;
-    case 0x02: v.start = WithHigh(v.start, value); break;
-    case 0x03: v.start = WithLow(v.start, value & ~kIgnoredLoopBits); break;
-    case 0x04: v.end = WithHigh(v.end, value); break;
-    case 0x05: v.end = WithLow(v.end, value & ~kIgnoredLoopBits); break;
-    case 0x09: v.volume = value; break;
-    case 0x0A: v.position = WithHigh(v.position, value) & kPositionMask; break;
-    case 0x0B: v.position = WithLow(v.position, value); break;
-    case 0x43: dram_address_ = (dram_address_ & 0xF0000) | value; break;
+    case kFrequency: v.frequency = value; break;
+    case kStartHigh: v.start = WithHigh(v.start, value); break;
+    case kStartLow: v.start = WithLow(v.start, value & ~kIgnoredLoopBits); break;
+    case kEndHigh: v.end = WithHigh(v.end, value); break;
+    case kEndLow: v.end = WithLow(v.end, value & ~kIgnoredLoopBits); break;
+    case kVolume: v.volume = value; break;
+    case kPositionHigh: v.position = WithHigh(v.position, value) & kPositionMask; break;
+    case kPositionLow: v.position = WithLow(v.position, value); break;
+    case kDramLow: dram_address_ = (dram_address_ & 0xF0000) | value; break;
     default: break;  // read numbers: writes there go nowhere
   }
 }
@@ -176,62 +182,62 @@ void Gf1Card::WriteRegister16(uint8_t reg, uint16_t value) {
 uint8_t Gf1Card::Register8(uint8_t reg) {
   Gf1Voice& v = voice_[voice_select_];
   switch (reg) {
-    case 0x80: return v.control;
-    case 0x86: return v.ramp_rate;
-    case 0x87: return v.ramp_start;
-    case 0x88: return v.ramp_end;
-    case 0x8C: return v.pan;
-    case 0x8D: return v.ramp_control;
-    case 0x8E: return uint8_t(0xC0 | (voices_ - 1));
-    case 0x8F: {
+    case ReadNumber(kVoiceControl): return v.control;
+    case ReadNumber(kRampRate): return v.ramp_rate;
+    case ReadNumber(kRampStart): return v.ramp_start;
+    case ReadNumber(kRampEnd): return v.ramp_end;
+    case ReadNumber(kPan): return v.pan;
+    case ReadNumber(kRampControl): return v.ramp_control;
+    case ReadNumber(kActiveVoices): return uint8_t(kActiveVoicesReadBits | (voices_ - 1));
+    case ReadNumber(kIrqSource): {
       for (unsigned n = 0; n < kGf1MaxVoices; ++n) {
         Gf1Voice& p = voice_[n];
-        bool wave = p.control & 0x80, ramp = p.ramp_control & 0x80;
+        bool wave = p.control & kWaveIrqPending, ramp = p.ramp_control & kRampIrqPending;
         if (!wave && !ramp) continue;
-        p.control &= 0x7F;
-        p.ramp_control &= 0x7F;
-        return uint8_t(0x20 | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40) | n);
+        p.control &= uint8_t(~kWaveIrqPending);
+        p.ramp_control &= uint8_t(~kRampIrqPending);
+        return uint8_t(kSourceAlways | (wave ? 0 : kSourceNoWave) | (ramp ? 0 : kSourceNoRamp) | n);
       }
       irq_line_high_ = false;
       WatchIrqSources();
-      return 0xE0;
+      return kNothingPending;
     }
-    case 0x41: return dma_control_;
-    case 0x44: return uint8_t(dram_address_ >> 16);
-    case 0x45: return timer_control_;
-    case 0x49: return sampling_control_;
-    case 0x4C: return reset_;
-    default: return 0xFF;
+    case kDmaControl: return dma_control_;
+    case kDramHigh: return uint8_t(dram_address_ >> 16);
+    case kTimerControl: return timer_control_;
+    case kSamplingControl: return sampling_control_;
+    case kReset: return reset_;
+    default: return kNoAnswer;
   }
 }
 
 void Gf1Card::WriteRegister8(uint8_t reg, uint8_t value) {
   Gf1Voice& v = voice_[voice_select_];
   switch (reg) {
-    case 0x00:
+    case kVoiceControl:
       // A stop request stops the voice at once; the pending flag is the chip's own.
-      v.control = uint8_t((value & 0x7F) | (v.control & 0x80));
-      if (value & 0x02) v.control |= 0x01;
+      v.control = uint8_t((value & ~kWaveIrqPending) | (v.control & kWaveIrqPending));
+      if (value & kStop) v.control |= kStopped;
       NoteIrqEnables();
       break;
-    case 0x06: v.ramp_rate = value; break;
-    case 0x07: v.ramp_start = value; break;
-    case 0x08: v.ramp_end = value; break;
-    case 0x0C: v.pan = value & 0x0F; break;
-    case 0x0D: {
+    case kRampRate: v.ramp_rate = value; break;
+    case kRampStart: v.ramp_start = value; break;
+    case kRampEnd: v.ramp_end = value; break;
+    case kPan: v.pan = value & kPanBits; break;
+    case kRampControl: {
       bool was_running = v.RampRunning();
-      v.ramp_control = uint8_t((value & 0x7F) | (v.ramp_control & 0x80));
-      if (value & 0x02) v.ramp_control |= 0x01;
+      v.ramp_control = uint8_t((value & ~kRampIrqPending) | (v.ramp_control & kRampIrqPending));
+      if (value & kRampStop) v.ramp_control |= kRampStopped;
       if (!was_running && v.RampRunning()) v.ramp_frames = 0;
       NoteIrqEnables();
       break;
     }
-    case 0x0E: SetActiveVoices((value & 0x1F) + 1u); break;
-    case 0x41: dma_control_ = value; break;
-    case 0x44: dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t(value & 0x0F) << 16); break;
-    case 0x45: timer_control_ = value; break;
-    case 0x49: sampling_control_ = value; break;
-    case 0x4C: reset_ = value; break;
+    case kActiveVoices: SetActiveVoices((value & kVoiceCountBits) + 1u); break;
+    case kDmaControl: dma_control_ = value; break;
+    case kDramHigh: dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t(value & kDramHighBits) << 16); break;
+    case kTimerControl: timer_control_ = value; break;
+    case kSamplingControl: sampling_control_ = value; break;
+    case kReset: reset_ = value; break;
     default: break;
   }
 }
@@ -272,12 +278,12 @@ bool Gf1Card::Settled(uint8_t reg) const {
   const Gf1Voice& v = voice_[voice_select_];
   if (voice_select_ >= voices_) return true;  // not played
   switch (reg) {
-    case 0x80: {
-      bool end_changes = (v.control & 0x20) || ((v.control & 0x08) ? (v.control & 0x10) != 0
-                                                                    : !(v.ramp_control & 0x04));
+    case ReadNumber(kVoiceControl): {
+      bool end_changes = (v.control & kWaveIrq) || ((v.control & kLoop) ? (v.control & kBidirectional) != 0
+                                                                         : !(v.ramp_control & kRollover));
       return !v.Running() || !end_changes || !Gf1PassesBoundaryWithin(v, DueFrames());
     }
-    case 0x8D: return !v.RampRunning();
+    case ReadNumber(kRampControl): return !v.RampRunning();
     default: return false;
   }
 }
@@ -285,9 +291,10 @@ bool Gf1Card::Settled(uint8_t reg) const {
 // Whether a write leaves the selected voice as it is, so that the frames before it sound
 // the same: the player stops every voice's stopped ramp a few hundred times a second.
 bool Gf1Card::WriteChangesNothing(uint8_t reg, uint8_t value) const {
-  if (reg != 0x0D || irq_enabled_voices_ != 0 || !Settled(0x8D)) return false;
+  if (reg != kRampControl || irq_enabled_voices_ != 0 || !Settled(ReadNumber(kRampControl))) return false;
   uint8_t old = voice_[voice_select_].ramp_control;
-  uint8_t written = uint8_t((value & 0x7F) | (old & 0x80) | ((value & 0x02) ? 0x01 : 0));
+  uint8_t written =
+      uint8_t((value & ~kRampIrqPending) | (old & kRampIrqPending) | ((value & kRampStop) ? kRampStopped : 0));
   return written == old;
 }
 
@@ -296,13 +303,14 @@ void Gf1Card::RenderToNow() {
   if (due == 0) return;
   RenderFrames(due);
   frames_since_base_ += due;
+  frames_made_ += due;
   next_frame_time_ = FrameTime(frames_since_base_);
   due_at_ = kNever;
 }
 
 void Gf1Card::RenderFrames(uint64_t count) {
-  bool running = reset_ & 0x01;
-  bool audible = running && (reset_ & 0x02) && !(mix_ & 0x02);
+  bool running = reset_ & kRun;
+  bool audible = running && (reset_ & kDacOn) && !(mix_ & kLineOutOff);
   // The thread makes the sound from the voices as they are now; here they only move.
   if (mix_thread_) mix_thread_->Render(voice_, voices_, count, running, audible);
   while (count > 0) {
@@ -318,9 +326,9 @@ void Gf1Card::RenderFrames(uint64_t count) {
 }
 
 void Gf1Card::RaisePendingIrqs() {
-  if (irq_line_high_ || !(reset_ & 0x04)) return;
+  if (irq_line_high_ || !(reset_ & kMasterIrq)) return;
   for (const Gf1Voice& v : voice_) {
-    if ((v.control & 0x80) || (v.ramp_control & 0x80)) {
+    if ((v.control & kWaveIrqPending) || (v.ramp_control & kRampIrqPending)) {
       irq_line_high_ = true;
       ThePic().Raise(irq_);
       return;
@@ -332,19 +340,19 @@ void Gf1Card::RaisePendingIrqs() {
 void Gf1Card::NoteIrqEnables() {
   const Gf1Voice& v = voice_[voice_select_];
   uint32_t bit = 1u << voice_select_;
-  if ((v.control & 0x20) || (v.ramp_control & 0x20)) irq_enabled_voices_ |= bit;
+  if ((v.control & kWaveIrq) || (v.ramp_control & kRampIrq)) irq_enabled_voices_ |= bit;
   else irq_enabled_voices_ &= ~bit;
 }
 
 void Gf1Card::WatchIrqSources() {
   Cancel(irq_watch_);
   irq_watch_ = 0;
-  if ((reset_ & 0x05) != 0x05 || irq_line_high_) return;
+  if ((reset_ & (kRun | kMasterIrq)) != (kRun | kMasterIrq) || irq_line_high_) return;
   uint64_t frames = ~uint64_t(0);
   for (unsigned n = 0; n < voices_; ++n) {
     const Gf1Voice& v = voice_[n];
-    if ((v.control & 0x20) && v.Running()) frames = std::min(frames, Gf1FramesToBoundary(v));
-    if ((v.ramp_control & 0x20) && v.RampRunning()) frames = std::min(frames, kRampWatchFrames);
+    if ((v.control & kWaveIrq) && v.Running()) frames = std::min(frames, Gf1FramesToBoundary(v));
+    if ((v.ramp_control & kRampIrq) && v.RampRunning()) frames = std::min(frames, kRampWatchFrames);
   }
   if (frames == ~uint64_t(0)) return;
   // Just after the time of the frame that passes, so that it is rendered.

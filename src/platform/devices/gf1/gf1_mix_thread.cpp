@@ -31,7 +31,9 @@ void Gf1MixThread::Render(const Gf1Voice* voices, unsigned count, uint64_t frame
   size_t first = filling_.voices.size();
   if (running) {
     for (unsigned n = 0; n < count; ++n) {
-      if (!Gf1Silent(voices[n])) filling_.voices.push_back(voices[n]);
+      if (Gf1Silent(voices[n])) continue;
+      filling_.voices.push_back(voices[n]);
+      filling_.numbers.push_back(uint8_t(n));
     }
   }
   unsigned kept = unsigned(filling_.voices.size() - first);
@@ -73,6 +75,7 @@ void Gf1MixThread::HandOver() {
   handed_over_ = true;
   filling_.jobs.clear();
   filling_.voices.clear();
+  filling_.numbers.clear();
   filling_.frames = 0;
   filling_.reads_memory = false;
 }
@@ -85,13 +88,14 @@ void Gf1MixThread::Run() {
     lock.unlock();
     for (const Job& job : working_.jobs) {
       Gf1Voice* voices = working_.voices.data() + job.first_voice;
+      const uint8_t* numbers = working_.numbers.data() + job.first_voice;
       for (uint64_t left = job.frames; left > 0;) {
         size_t n = size_t(std::min<uint64_t>(left, kGf1BlockFrames));
         left -= n;
         // Silent frames are zeros, as the voices would have made them.
         bool sound = job.kept != 0;
         output_.Make(voices, job.kept, job.count, memory_, n, job.running && sound,
-                     job.audible && sound, sink_);
+                     job.audible && sound, sink_, numbers);
       }
     }
     lock.lock();

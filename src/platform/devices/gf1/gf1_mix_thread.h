@@ -39,6 +39,7 @@ class Gf1MixThread {
   struct Batch {
     std::vector<Job> jobs;
     std::vector<Gf1Voice> voices;
+    std::vector<uint8_t> numbers;  // the chip's number of each of voices
     uint64_t frames = 0;
     bool reads_memory = false;
   };

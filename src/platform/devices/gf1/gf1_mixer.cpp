@@ -6,6 +6,8 @@
 
 namespace pc {
 
+using namespace gf1;
+
 namespace {
 
 constexpr uint32_t kAddressMask = kGf1MaxBytes - 1;
@@ -42,12 +44,12 @@ struct Tables {
 
 const Tables g_tables;
 
-bool Down(const Gf1Voice& v) { return v.control & 0x40; }
+bool Down(const Gf1Voice& v) { return v.control & kDown; }
 
 // Frames the voice can play before the one after which it passes its boundary, that one
 // included; kNoBoundary when it never passes.
 uint64_t FramesToBoundary(const Gf1Voice& v, uint32_t step) {
-  bool rollover_only = !(v.control & 0x08) && (v.ramp_control & 0x04);
+  bool rollover_only = !(v.control & kLoop) && (v.ramp_control & kRollover);
   if (!Down(v)) {
     uint64_t limit = uint64_t(v.end) + kOneByte;  // the end byte is the last one played
     if (v.position >= limit) return rollover_only ? kNoBoundary : 1;
@@ -62,42 +64,42 @@ uint64_t FramesToBoundary(const Gf1Voice& v, uint32_t step) {
 // The voice has just passed its end (moving up) or its start (moving down).
 void PassBoundary(Gf1Voice& v, int64_t pos) {
   int64_t start = v.start, limit = int64_t(v.end) + kOneByte;
-  if (v.control & 0x20) v.control |= 0x80;
-  if (v.control & 0x08) {
+  if (v.control & kWaveIrq) v.control |= kWaveIrqPending;
+  if (v.control & kLoop) {
     int64_t length = limit - start;
     if (length <= 0) {
       pos = start;
-    } else if (v.control & 0x10) {
+    } else if (v.control & kBidirectional) {
       // Bidirectional: turn round and reflect the overshoot.
       if (!Down(v)) pos = std::max<int64_t>(start, int64_t(v.end) - (pos - limit));
       else pos = std::min<int64_t>(v.end, start + (start - pos));
-      v.control ^= 0x40;
+      v.control ^= kDown;
     } else if (!Down(v)) {
       pos = start + (pos - limit) % length;
     } else {
       pos = limit - 1 - ((start - 1 - pos) % length);
     }
-  } else if (!(v.ramp_control & 0x04)) {
-    v.control |= 0x01;
+  } else if (!(v.ramp_control & kRollover)) {
+    v.control |= kStopped;
     pos = Down(v) ? start : int64_t(v.end);
   }
   v.position = uint32_t(pos) & ((kGf1MaxBytes << 9) - 1);
 }
 
 void RampStep(Gf1Voice& v) {
-  int step = v.ramp_rate & 0x3F;
+  int step = v.ramp_rate & kRampStepBits;
   int vol = v.volume >> 4, lo = v.ramp_start << 4, hi = v.ramp_end << 4;
-  bool down = v.ramp_control & 0x40;
+  bool down = v.ramp_control & kRampDown;
   vol += down ? -step : step;
   bool hit = down ? vol <= lo : vol >= hi;
   if (hit) {
-    if (v.ramp_control & 0x20) v.ramp_control |= 0x80;
-    if (!(v.ramp_control & 0x08)) {
+    if (v.ramp_control & kRampIrq) v.ramp_control |= kRampIrqPending;
+    if (!(v.ramp_control & kRampLoop)) {
       vol = down ? lo : hi;
-      v.ramp_control |= 0x01;
-    } else if (v.ramp_control & 0x10) {
+      v.ramp_control |= kRampStopped;
+    } else if (v.ramp_control & kRampBidirectional) {
       vol = down ? lo : hi;
-      v.ramp_control ^= 0x40;
+      v.ramp_control ^= kRampDown;
     } else {
       vol = down ? hi : lo;
     }
@@ -121,7 +123,7 @@ inline int32_t Interpolated(const int8_t* memory, uint32_t pos) {
 // the loop that many lengths from where the steps alone would take it. False for any other
 // voice, which moves pass by pass.
 bool MoveAroundLoop(Gf1Voice& v, uint32_t step, size_t n) {
-  if ((v.control & 0x58) != 0x08 || step == 0) return false;  // loop, one way, moving up
+  if ((v.control & (kLoop | kBidirectional | kDown)) != kLoop || step == 0) return false;
   int64_t start = v.start, limit = int64_t(v.end) + kOneByte, length = limit - start;
   if (length <= 0) return false;
   int64_t pos = int64_t(v.position) + int64_t(step) * int64_t(n);
@@ -129,7 +131,7 @@ bool MoveAroundLoop(Gf1Voice& v, uint32_t step, size_t n) {
     v.position = uint32_t(pos);
     return true;
   }
-  if (v.control & 0x20) v.control |= 0x80;
+  if (v.control & kWaveIrq) v.control |= kWaveIrqPending;
   v.position = uint32_t(start + (pos - start) % length);
   return true;
 }
@@ -153,8 +155,8 @@ void MixSpan(Gf1Voice& v, const int8_t* memory, Sides<kSound> out, size_t n) {
   int32_t* right = out.right;
   const Tables& t = g_tables;
   uint32_t gain = t.volume[v.volume >> 4];
-  int32_t gl = int32_t((uint64_t(gain) * t.pan_left[v.pan & 15]) >> kSideShift);
-  int32_t gr = int32_t((uint64_t(gain) * t.pan_right[v.pan & 15]) >> kSideShift);
+  int32_t gl = int32_t((uint64_t(gain) * t.pan_left[v.pan & kPanBits]) >> kSideShift);
+  int32_t gr = int32_t((uint64_t(gain) * t.pan_right[v.pan & kPanBits]) >> kSideShift);
   bool audible = kSound && (gl >= kAudibleGain || gr >= kAudibleGain);
 
   if (!v.Running()) {
@@ -225,7 +227,7 @@ void MoveVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, Sides<kS
       continue;
     }
     static constexpr uint32_t kRampPeriod[4] = {1, 8, 64, 512};
-    uint32_t period = kRampPeriod[v.ramp_rate >> 6];
+    uint32_t period = kRampPeriod[v.ramp_rate >> kRampPeriodShift];
     size_t i = 0;
     while (i < frames) {
       if (!v.RampRunning()) {
@@ -248,7 +250,7 @@ void MoveVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, Sides<kS
 
 bool Gf1PassesBoundaryWithin(const Gf1Voice& v, uint64_t frames) {
   if (frames == 0) return false;
-  bool rollover_only = !(v.control & 0x08) && (v.ramp_control & 0x04);
+  bool rollover_only = !(v.control & kLoop) && (v.ramp_control & kRollover);
   uint32_t step = v.frequency >> 1;
   // ceil(a / step) <= frames exactly when a <= frames × step, and floor(a / step) + 1 <= frames
   // when a < frames × step; a is below 2^30, so frames past it answer without the product.
@@ -276,7 +278,7 @@ uint64_t Gf1FramesToBoundary(const Gf1Voice& voice) {
 uint32_t Gf1VolumeGain(uint16_t volume) { return g_tables.volume[volume >> 4]; }
 
 uint32_t Gf1PanGain(uint8_t pan, bool right) {
-  return right ? g_tables.pan_right[pan & 15] : g_tables.pan_left[pan & 15];
+  return right ? g_tables.pan_right[pan & kPanBits] : g_tables.pan_left[pan & kPanBits];
 }
 
 void Gf1MixVoices(Gf1Voice* voices, unsigned count, const int8_t* memory, int32_t* left,

@@ -1,4 +1,4 @@
-// The line a recording shows on a terminal as it goes.
+// The line a headless render shows on a terminal as it goes, and when it is done.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,11 @@ struct RecordingState {
 // "0:12.5 recorded  3.1x real time  2.4 MB", or with a limit
 // "[#####...............]  25%  0:15.0 of 1:00.0  3.1x real time  2.4 MB  0:14 left".
 std::string ProgressLine(const RecordingState& state);
+
+// "0:50.9 in 0.1 s (510x)": what a finished render made, in how long.
+std::string FinishedLine(double recorded, double wall);
+
+// "1:02.5", "12:00.0": minutes, seconds and tenths.
+std::string ClockText(double seconds);
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/video/video_progress.h"
+#include "host/run/progress_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +22,14 @@ std::string Clock(double seconds, bool tenths) {
 }
 
 }  // namespace
+
+std::string ClockText(double seconds) { return Clock(seconds, true); }
+
+std::string FinishedLine(double recorded, double wall) {
+  char text[64];
+  std::snprintf(text, sizeof text, " in %.1f s (%.0fx)", wall, wall > 0 ? recorded / wall : 0.0);
+  return Clock(recorded, true) + text;
+}
 
 std::string ProgressLine(const RecordingState& s) {
   double speed = s.wall > 0 ? s.recorded / s.wall : 0;

@@ -56,11 +56,6 @@ void Gf1Output::Make(Gf1Voice* voices, unsigned count, unsigned active, const in
     }
   }
   if (!sink) return;
-  for (size_t i = 0; i < n; ++i) {
-    out_[2 * i] = audible ? Clipped(left_[i]) : 0;
-    out_[2 * i + 1] = audible ? Clipped(right_[i]) : 0;
-  }
-
   if (audible) Clip(left_.data(), right_.data(), out_.data(), n);
   else std::fill_n(out_.begin(), 2 * n, int16_t(0));
   sink->TakeFrames(out_.data(), n, active);

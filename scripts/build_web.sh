@@ -2,7 +2,8 @@
 # Builds qvmod for the web with Debian's emscripten into build-web/: the page (qvmod.html,
 # qvmod-page.js, qvmod-worklet.js, qvmod.js, qvmod.wasm and qvmod.data with the resource
 # library, the console font and the demo song) and the node program of the headless run
-# (qvmod-node.js and qvmod-node.wasm, with QVMOD.QVL beside them). With --tests, also what
+# (qvmod-node.js and qvmod-node.wasm, with QVMOD.QVL beside them). The resource library
+# is the Linux build's (build/), made first where it is not there. With --tests, also what
 # the page's test needs: Debian's Chromium and playwright-core from npm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,12 +25,15 @@ fi
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 jobs=$(nproc)
+# The resource library, drawn by the Linux build's tool.
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target qvmod_qvl >/dev/null
 for kind in node page; do
   page=OFF
   [ "$kind" = page ] && page=ON
   cmake -S . -B "build-web/$kind" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_CROSSCOMPILING_EMULATOR=node \
-    -DQVMOD_WEB_PAGE=$page >/dev/null
+    -DQVMOD_WEB_PAGE=$page -DQVMOD_WEB_QVL="$PWD/build/QVMOD.QVL" >/dev/null
   cmake --build "build-web/$kind" -j "$jobs"
 done
 cp build-web/node/qvmod-node.js build-web/node/qvmod-node.wasm build-web/node/QVMOD.QVL build-web/

@@ -9,7 +9,8 @@ player_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libsndf
   libpulse-dev libsoxr-dev libarchive-dev libancient-dev console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev tmux xvfb xdotool flac
   man-db desktop-file-utils libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  valgrind clang-16 libclang-rt-16-dev pulseaudio pulseaudio-utils stress-ng)
+  valgrind clang-16 libclang-rt-16-dev pulseaudio pulseaudio-utils stress-ng clang-format-16
+  clang-tidy-16)
 # The benchmarks' yardsticks (bench/): other players and the ffmpeg program.
 bench_packages=(xmp openmpt123 ffmpeg)
 packages=("${player_packages[@]}")

@@ -127,7 +127,7 @@ std::shared_ptr<const Unpacked> LookPacked(const std::string& path, const std::s
 }  // namespace
 
 std::string UnpackedFiles::ShownName(const std::string& host_name) {
-  const std::string inside = NameInside(host_name);
+  std::string inside = NameInside(host_name);
   if (inside == host_name || MayBeArchive(inside)) return {};  // a .tar.gz is a folder
   return inside;
 }

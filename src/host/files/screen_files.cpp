@@ -39,12 +39,12 @@ bool GraphicsScreenShown() { return pc::TheVga().Mode() == kMode13h || pc::TheVg
 bool WriteLastGraphicsPng(const std::string& path, std::string& error) {
   const pc::Vga& vga = pc::TheVga();
   if (vga.Mode() == kMode13h) return WriteScreenPng(path, error);
-  if (!vga.LastFrame()) {
+  const auto& frame = vga.LastFrame();
+  if (!frame) {
     error = path + ": no mode 13h screen was shown, no PNG written";
     return false;
   }
-  const pc::Vga::Frame& frame = *vga.LastFrame();
-  return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, frame.pixels.data(), frame.dac, error);
+  return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, frame->pixels.data(), frame->dac, error);
 }
 
 bool WriteShot(const std::string& path, std::string& error) {

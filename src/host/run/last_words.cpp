@@ -83,7 +83,7 @@ void Tell(const char* text) {
 
 }  // namespace
 
-bool TellExhaustion(std::exception_ptr error) {
+bool TellExhaustion(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::bad_alloc&) {

@@ -25,7 +25,7 @@ void SayLastWords();
 
 // Writes the line for standard error when memory or another system resource ran out (a
 // std::bad_alloc or std::system_error), allocating nothing; false for any other exception.
-bool TellExhaustion(std::exception_ptr error);
+bool TellExhaustion(const std::exception_ptr& error);
 
 // From now on, such an exception that no one catches, on any thread, says the last
 // words and its line and ends the process with exit code 1; others end it as before.

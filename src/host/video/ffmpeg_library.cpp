@@ -34,7 +34,7 @@ bool Load(FfmpegLibrary& av, std::string& why) {
 #define QVMOD_AV_LOAD(name) \
   if (!FindFunction(handle, soname, #name, av.name, why)) return false;
 #define QVMOD_AV_OPEN(lib) \
-  soname = lib.name;       \
+  soname = (lib).name;     \
   if (!(handle = Open(lib, why))) return false;
   QVMOD_AV_OPEN(kAvutil)
   QVMOD_AVUTIL_FUNCTIONS(QVMOD_AV_LOAD)

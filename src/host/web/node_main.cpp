@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/app/output_names.h"
 #include "host/app/song_list.h"
 #include "host/files/wav_writer.h"
 #include "host/run/headless_run.h"
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
     Print(stdout, shown.stdout_text);
     return 0;
   }
-  if (!host::CheckList(options, error)) {
+  std::vector<std::string> items = options.machine.args;
+  if (items.empty()) items.emplace_back();
+  if (!host::CheckOutputNames(options, items, error)) {
     Print(stderr, "qvmod: " + error + "\n");
     return host::kBadCommandLine;
   }
@@ -58,8 +61,6 @@ int main(int argc, char** argv) {
   context.program_dir = home ? home : ".";
   context.environment = HostEnvironment();
 
-  std::vector<std::string> items = options.machine.args;
-  if (items.empty()) items.emplace_back();
   int last = 0;
   for (const std::string& item : items) {
     host::Options run = options;

@@ -75,7 +75,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qvmod_run(const char* command_line) {
     host::PageScreen screen(font, &audio);
     host::RealTimePacer pacer(&screen, &audio, &screen);
     std::string notes;
-    std::optional<int> code = host::RunOnPc(run, run_context, {&screen, &audio, &pacer}, notes);
+    bool output_failed = false;
+    std::optional<int> code =
+        host::RunOnPc(run, run_context, {&screen, &audio, &pacer}, notes, output_failed);
     screen.ShowPresent();
     pc::PowerOff();
     if (!notes.empty()) PageNote(notes.c_str());

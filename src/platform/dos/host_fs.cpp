@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -333,7 +334,14 @@ int OpenUnpacked(const Place& p, OpenFault& fault) {
     errno = EIO;
     return -1;
   }
+#ifdef __EMSCRIPTEN__
+  // No memory files there: a file of the in-memory file system, gone once closed.
+  char name[] = "/tmp/qvmod-unpacked-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd >= 0) ::unlink(name);
+#else
   int fd = memfd_create("qvmod-unpacked", MFD_CLOEXEC);
+#endif
   if (fd < 0) return -1;
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

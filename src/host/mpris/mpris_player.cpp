@@ -149,7 +149,8 @@ void MprisPlayer::SetPaused(bool paused) {
 
 void MprisPlayer::Wake() {
   uint64_t one = 1;
-  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) return;  // already woken
+  // It fails only with the counter full: the thread has been woken already.
+  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) return;
 }
 
 void MprisPlayer::Serve() {

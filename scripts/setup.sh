@@ -6,11 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 player_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libsndfile1-dev
-  libpulse-dev libsoxr-dev libarchive-dev libancient-dev console-data)
+  libpulse-dev libsoxr-dev libarchive-dev libancient-dev libsystemd-dev console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev tmux xvfb xdotool flac
   man-db desktop-file-utils libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  valgrind clang-16 libclang-rt-16-dev pulseaudio pulseaudio-utils stress-ng clang-format-16
-  clang-tidy-16)
+  valgrind clang-16 libclang-rt-16-dev pulseaudio pulseaudio-utils stress-ng dbus libglib2.0-bin
+  clang-format-16 clang-tidy-16)
 # The benchmarks' yardsticks (bench/): other players and the ffmpeg program.
 bench_packages=(xmp openmpt123 ffmpeg)
 packages=("${player_packages[@]}")

@@ -2,12 +2,6 @@
 
 namespace host {
 
-namespace {
-
-constexpr PcKey kN{0x31}, kP{0x19};
-
-}  // namespace
-
 size_t StepFrom(size_t at, ListStep step) {
   switch (step) {
     case ListStep::kPrevious: return at > 0 ? at - 1 : 0;
@@ -23,9 +17,9 @@ bool HostControl::Press(PcKey key) {
     return true;
   }
   if (!in_list_) return false;
-  if (key == kN) {
+  if (key == pc_keys::kN) {
     Step(ListStep::kNext);
-  } else if (key == kP) {
+  } else if (key == pc_keys::kP) {
     Step(song_time_ < kPreviousWithin ? ListStep::kPrevious : ListStep::kRestart);
   } else {
     return false;

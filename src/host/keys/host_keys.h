@@ -26,6 +26,7 @@ class HostControl {
   // A key pressed with no modifier held. Whether it is the host's: then it is not the
   // PC's, and when EndsSong() the song is to end as Esc ends it.
   bool Press(PcKey key);
+  bool InList() const { return in_list_; }
   bool Paused() const { return paused_; }
   void SetPaused(bool paused) { paused_ = paused; }
   // Steps the list: the song ends as Esc ends it.

@@ -17,6 +17,8 @@ namespace pc_keys {
 constexpr PcKey kEsc{0x01}, kBackspace{0x0E}, kTab{0x0F}, kEnter{0x1C}, kLeftCtrl{0x1D},
     kLeftShift{0x2A}, kRightShift{0x36}, kLeftAlt{0x38}, kSpace{0x39}, kKpMinus{0x4A},
     kKpPlus{0x4E}, kKpStar{0x37};
+// The letters the host's keys and the desktop's requests use.
+constexpr PcKey kN{0x31}, kP{0x19}, kX{0x2D};
 constexpr PcKey kRightCtrl{0x1D, true}, kRightAlt{0x38, true};
 constexpr PcKey kHome{0x47, true}, kUp{0x48, true}, kPgUp{0x49, true}, kLeft{0x4B, true},
     kRight{0x4D, true}, kEnd{0x4F, true}, kDown{0x50, true}, kPgDn{0x51, true},

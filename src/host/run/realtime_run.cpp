@@ -15,6 +15,10 @@
 #include "host/terminal/terminal_session.h"
 
 #include "host/audio/audio_stream.h"
+#if QVMOD_HAVE_SDBUS
+#include "host/mpris/media_keys.h"
+#include "host/mpris/mpris_player.h"
+#endif
 #if QVMOD_HAVE_PULSE
 #include "host/audio/pulse_audio.h"
 #endif
@@ -145,6 +149,11 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     keys = terminal_keys.get();
   }
 
+#if QVMOD_HAVE_SDBUS
+  MprisPlayer desktop_player({options.machine.args.empty() ? "" : options.machine.args[0], control.InList()});
+  MediaKeys media_keys(keys, &control, &desktop_player);
+  keys = &media_keys;
+#endif
   RealTimePacer pacer(keys, playback, display, &control);
   std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed, end);
   session.Close();

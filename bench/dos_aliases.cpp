@@ -18,8 +18,11 @@ void AliasABigFolderOfLongNames(benchmark::State& state) {
   }
 }
 
-BENCHMARK(AliasABigFolderOfLongNames)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(AliasABigFolderOfLongNames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "platform/core/clock.h"
-#include "platform/devices/gf1/gf1.h"
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ void Address(uint8_t high_reg, uint32_t a) {
 struct DropSink : pc::Gf1Sink {
   int64_t sum = 0;
   uint32_t own = 0;  // voices whose own frames are taken too
-  void TakeFrames(const int16_t* lr, size_t frames, unsigned) override { sum += lr[2 * frames - 1]; }
+  void TakeFrames(const int16_t* lr, size_t frames, unsigned) override {
+    sum += lr[2 * frames - 1];
+  }
   uint32_t OwnVoices() const override { return own; }
   void TakeVoiceFrames(unsigned, const int16_t* lr, size_t frames, unsigned) override {
     sum += lr[2 * frames - 1];
@@ -67,10 +69,15 @@ void BM_Render8Of32Voices(benchmark::State& state) {
     pc::TheGf1()->RenderToNow();
   }
   benchmark::DoNotOptimize(sink.sum);
-  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   pc::TheGf1()->SetSink(nullptr);
 }
-BENCHMARK(BM_Render8Of32Voices)->ArgName("own_voices")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render8Of32Voices)
+    ->ArgName("own_voices")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,7 +20,7 @@ constexpr size_t kBlock = 1024;
 struct Voice {
   const int8_t* sample;  // followed by a copy of its first byte, for the interpolation
   uint32_t length;       // bytes, the loop being the whole sample
-  uint32_t position;    // 22.10 fixed point
+  uint32_t position;     // 22.10 fixed point
   uint32_t step;
   int32_t left, right;  // gains, 1.0 = 4096
 };
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   }
   const double spent = CpuSeconds() - start;
   std::printf("%.1f\n", spent * 1e6 / seconds);
-  std::fprintf(stderr, "mix_limit: %d voices, %.0f s, check %lld\n", count, seconds, (long long)check);
+  std::fprintf(stderr, "mix_limit: %d voices, %.0f s, check %lld\n", count, seconds,
+               (long long)check);
   return 0;
 }

@@ -1,5 +1,5 @@
-// Resampling speed from the card's rate to a 48 or 44.1 kHz device, in the batches the device takes.
-// The counter x_realtime is seconds of output made per second of host time.
+// Resampling speed from the card's rate to a 48 or 44.1 kHz device, in the batches the device
+// takes. The counter x_realtime is seconds of output made per second of host time.
 #include "host/audio/resampler.h"
 
 #include <benchmark/benchmark.h>
@@ -31,8 +31,8 @@ void BM_ResampleToDevice(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.counters["x_realtime"] =
-      benchmark::Counter(double(state.iterations()) * double(frames) / card_hz, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(
+      double(state.iterations()) * double(frames) / card_hz, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ResampleToDevice)
     ->ArgNames({"voices", "device_hz"})

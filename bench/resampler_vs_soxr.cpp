@@ -35,7 +35,9 @@ std::vector<int16_t> Sweep(double seconds) {
 
 struct Ours {
   explicit Ours(double device_hz) : r(device_hz / kCardHz) {}
-  void Process(const int16_t* lr, size_t frames, std::vector<float>& out) { r.Process(lr, frames, out); }
+  void Process(const int16_t* lr, size_t frames, std::vector<float>& out) {
+    r.Process(lr, frames, out);
+  }
   host::Resampler r;
 };
 
@@ -60,7 +62,9 @@ struct SoxrAt {
   double ratio;
 };
 
-std::unique_ptr<SoxrAt> MakeSoxr(double hz, unsigned long recipe) { return std::make_unique<SoxrAt>(hz, recipe); }
+std::unique_ptr<SoxrAt> MakeSoxr(double hz, unsigned long recipe) {
+  return std::make_unique<SoxrAt>(hz, recipe);
+}
 
 void Fft(std::vector<std::complex<double>>& a) {
   size_t n = a.size();
@@ -100,8 +104,10 @@ double StopBandDb(const std::vector<float>& lr, double device_hz) {
     for (size_t k = 1; k < kBlock / 2; ++k) {
       double f = double(k) * device_hz / kBlock;
       double p = std::norm(a[k]);
-      if (f < kSweepTop * kCardHz) pass = std::max(pass, p);
-      else if (f > (kSweepTop + 0.1) * kCardHz) stop = std::max(stop, p);
+      if (f < kSweepTop * kCardHz)
+        pass = std::max(pass, p);
+      else if (f > (kSweepTop + 0.1) * kCardHz)
+        stop = std::max(stop, p);
     }
     worst = std::min(worst, 10 * std::log10(pass / std::max(stop, 1e-30)));
   }
@@ -116,7 +122,8 @@ void Run(benchmark::State& state, Make make) {
   std::vector<float> out;
   {
     auto r = make(device_hz);
-    for (size_t at = 0; at < frames; at += kBatch) r->Process(&lr[2 * at], std::min(kBatch, frames - at), out);
+    for (size_t at = 0; at < frames; at += kBatch)
+      r->Process(&lr[2 * at], std::min(kBatch, frames - at), out);
   }
   state.counters["stopband_dB"] = StopBandDb(out, device_hz);
   auto r = make(device_hz);
@@ -127,8 +134,8 @@ void Run(benchmark::State& state, Make make) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.counters["x_realtime"] =
-      benchmark::Counter(double(state.iterations()) * double(frames) / kCardHz, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(
+      double(state.iterations()) * double(frames) / kCardHz, benchmark::Counter::kIsRate);
 }
 
 void BM_Ours(benchmark::State& state) {
@@ -145,7 +152,11 @@ void BM_SoxrHigh(benchmark::State& state) {
 }
 BENCHMARK(BM_Ours)->ArgName("device_hz")->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoxrLow)->ArgName("device_hz")->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SoxrMedium)->ArgName("device_hz")->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoxrMedium)
+    ->ArgName("device_hz")
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoxrHigh)->ArgName("device_hz")->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

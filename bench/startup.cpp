@@ -16,8 +16,11 @@ void HeadlessStartUpToRefusal(benchmark::State& state) {
   }
 }
 
-BENCHMARK(HeadlessStartUpToRefusal)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(HeadlessStartUpToRefusal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include "main/banner.h"
 #include "main/play_module.h"
 #include "main/text_view.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
+#include "platform/rtl/heap.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 
@@ -26,7 +26,8 @@ void LoadSong() {
   for (uint16_t R = 0; R < PatternRows; ++R) {
     for (uint8_t C = 0; C < 8; ++C) {
       PatternCell& Cell = pc::At<PatternCell>(M.Patterns[0] + uint32_t(R * RowBytes + C * 6));
-      Cell = PatternCell{uint8_t(1 + (R + C) % 31), 428, uint8_t(C), uint8_t(R), uint8_t(1 + R % 60)};
+      Cell =
+          PatternCell{uint8_t(1 + (R + C) % 31), 428, uint8_t(C), uint8_t(R), uint8_t(1 + R % 60)};
     }
   }
   for (int I = 0; I < 31; ++I) M.Instruments[I].InstrName = "A sample name";

@@ -18,8 +18,8 @@ namespace {
 // 64 MB and 512 MB are the design's, and ASan keeps what is freed for a while.
 constexpr uint64_t kReadBackBytes = 8u << 20;
 
-const char* const kNames[] = {"in.zip", "in.tar", "in.7z", "in.lha", "in.rar", "in.mod.gz", "in.mod.xz",
-                              "in.mod.bz2", "in.mod"};
+const char* const kNames[] = {"in.zip",    "in.tar",    "in.7z",      "in.lha", "in.rar",
+                              "in.mod.gz", "in.mod.xz", "in.mod.bz2", "in.mod"};
 
 }  // namespace
 

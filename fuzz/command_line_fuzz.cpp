@@ -9,8 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words(1);
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') words.emplace_back();
-    else words.back() += char(data[i]);
+    if (data[i] == '\n')
+      words.emplace_back();
+    else
+      words.back() += char(data[i]);
   }
   host::Options options;
   std::string error;

@@ -29,7 +29,8 @@ Bytes SmallPicture(int16_t w, int16_t h, bool with_palette) {
   for (int i = 0; i < w * h; ++i) pixels.push_back(uint8_t(i / 3));
   Bytes palette(800, 0);
   for (size_t i = 0; i < 768; ++i) palette[i] = uint8_t(i % 64);
-  return qvl::Picture(0, 0, int16_t(w - 1), int16_t(h - 1), qvl::Encode(pixels), with_palette ? &palette : nullptr);
+  return qvl::Picture(0, 0, int16_t(w - 1), int16_t(h - 1), qvl::Encode(pixels),
+                      with_palette ? &palette : nullptr);
 }
 
 void LibrarySeeds(const fs::path& out, const fs::path& build) {
@@ -38,7 +39,8 @@ void LibrarySeeds(const fs::path& out, const fs::path& build) {
                                      {"SPECTRUM.PFM", SmallPicture(4, 4, true)},
                                      {"QUORV.PFB", SmallPicture(40, 8, false)}};
   for (const char* colour : {"BLUE", "GREEN", "RED", "YEL"}) {
-    for (int k = 1; k <= 7; ++k) entries.push_back({colour + std::to_string(k) + ".PFB", SmallPicture(8, 8, false)});
+    for (int k = 1; k <= 7; ++k)
+      entries.push_back({colour + std::to_string(k) + ".PFB", SmallPicture(8, 8, false)});
   }
   Write(out / "small.qvl", qvl::Library(entries).Build());
   Write(out / "one_entry.qvl", qvl::Library({entries[0]}).Build());
@@ -119,7 +121,8 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const fs::path out = argv[1], build = argv[2];
   fs::create_directories(out / "mod_play");
-  fs::copy_file(build / "DEMO.MOD", out / "mod_play" / "demo.mod", fs::copy_options::overwrite_existing);
+  fs::copy_file(build / "DEMO.MOD", out / "mod_play" / "demo.mod",
+                fs::copy_options::overwrite_existing);
   for (const auto& [name, bytes] : fuzzseeds::SongSeeds()) Write(out / "mod_play" / name, bytes);
   fs::create_directories(out / "library");
   LibrarySeeds(out / "library", build);

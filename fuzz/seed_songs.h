@@ -26,7 +26,8 @@ inline testmod::Mod LoopingSong(int channels) {
     for (int r = 0; r < 64; r += 2) {
       for (int c = 0; c < channels; ++c) {
         static const uint16_t kPeriods[] = {856, 678, 570, 428, 339, 285};
-        m.At(p, r, c) = testmod::Cell{uint8_t(1 + (r / 2 + c) % 3), kPeriods[(r + c + p) % 6], 0, 0};
+        m.At(p, r, c) =
+            testmod::Cell{uint8_t(1 + (r / 2 + c) % 3), kPeriods[(r + c + p) % 6], 0, 0};
       }
     }
     m.At(p, 0, 0).effect = 0xF;

@@ -18,7 +18,8 @@ std::vector<host::TerminalInput> Decode(bool kitty, const std::string& bytes, si
   decoder.SetKitty(kitty);
   const host::HostClock::time_point now{};
   std::vector<host::TerminalInput> out;
-  for (size_t i = 0; i < bytes.size(); i += piece) decoder.Feed(std::string_view(bytes).substr(i, piece), now, out);
+  for (size_t i = 0; i < bytes.size(); i += piece)
+    decoder.Feed(std::string_view(bytes).substr(i, piece), now, out);
   decoder.Expire(now + host::kEscTimeout, out);
   return out;
 }

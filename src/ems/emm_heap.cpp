@@ -2,8 +2,8 @@
 
 #include "ems/emm.h"
 #include "ems/emm_state.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
+#include "platform/rtl/heap.h"
 #include "platform/rtl/runtime.h"
 #include "util/console_out.h"
 #include "util/errors.h"

@@ -6,9 +6,9 @@
 #include "graphics/vga_mode.h"
 #include "graphics/vga_screen.h"
 #include "input/timer_services.h"
+#include "platform/core/ports.h"
 #include "platform/dos/dos_services.h"
 #include "platform/rtl/heap.h"
-#include "platform/core/ports.h"
 #include "platform/rtl/runtime.h"
 #include "util/console_out.h"
 #include "util/int1c.h"
@@ -27,7 +27,9 @@ int16_t Count2 = 1;
 
 pc::ExitProcedure SavedExitProc = nullptr;
 
-int16_t TicksPerFrame(uint16_t Rate) { return int16_t(std::trunc(TimerMultiplier * 18.207 / Rate)); }
+int16_t TicksPerFrame(uint16_t Rate) {
+  return int16_t(std::trunc(TimerMultiplier * 18.207 / Rate));
+}
 
 void GraphicsExitProc() {
   pc::ExitProc = SavedExitProc;

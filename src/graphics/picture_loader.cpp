@@ -39,8 +39,8 @@ bool ReadHeader(LibraryFile& Lib, int32_t Offset, PictureHeader& Header, Palette
 
 }  // namespace
 
-void LoadPicture(LibraryFile& Lib, std::string_view Name, PictureRecord& Pic, int16_t X,
-                 int16_t Y, uint8_t Tag, int16_t HotX, int16_t HotY, uint8_t Where) {
+void LoadPicture(LibraryFile& Lib, std::string_view Name, PictureRecord& Pic, int16_t X, int16_t Y,
+                 uint8_t Tag, int16_t HotX, int16_t HotY, uint8_t Where) {
   int32_t offset, size;
   if (!LibFindEntry(Lib.Directory, Name, offset, size)) {
     // Alt-X stops the library's directory read early: the program is ending, not broken.

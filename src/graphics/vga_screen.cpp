@@ -18,10 +18,8 @@ constexpr uint16_t InputStatus1 = 0x3DA;
 constexpr uint8_t DisplayDisabled = 0x01;
 
 void WaitForBlanking() {
-  while (pc::InB(InputStatus1) & DisplayDisabled) {
-  }
-  while (!(pc::InB(InputStatus1) & DisplayDisabled)) {
-  }
+  while (pc::InB(InputStatus1) & DisplayDisabled) {}
+  while (!(pc::InB(InputStatus1) & DisplayDisabled)) {}
 }
 
 uint8_t* Pixels(pc::FarPtr surface) { return pc::Ptr(surface); }
@@ -32,8 +30,8 @@ void MapPictureBank(const PictureRecord& Pic) {
   EMMRequestBankMap(Pic.Block.bank);
 }
 
-void PutSpriteOn(pc::FarPtr target, const PictureRecord& Pic, int X, int Y, int Width,
-                 int Height, uint8_t Key) {
+void PutSpriteOn(pc::FarPtr target, const PictureRecord& Pic, int X, int Y, int Width, int Height,
+                 uint8_t Key) {
   if (X > 319 || X + Width - 1 <= 0) return;
   MapPictureBank(Pic);
   const uint8_t* src = pc::Ptr(Pic.Block.address);
@@ -71,9 +69,7 @@ void PutSpriteOn(pc::FarPtr target, const PictureRecord& Pic, int X, int Y, int 
 
 }  // namespace
 
-void InitVGAScreen() {
-  std::memset(&ActivePalette, 0, sizeof(ActivePalette));
-}
+void InitVGAScreen() { std::memset(&ActivePalette, 0, sizeof(ActivePalette)); }
 
 void SetPalette() {
   pc::OutB(DacWriteIndex, 0);
@@ -87,9 +83,7 @@ void SetPalette() {
 
 void ClearScreen(uint8_t Colour) { std::memset(Pixels(DisplayMemory), Colour, ScreenBytes); }
 
-void ClearVirtualScreen(uint8_t Colour) {
-  std::memset(Pixels(VirtualScreen), Colour, ScreenBytes);
-}
+void ClearVirtualScreen(uint8_t Colour) { std::memset(Pixels(VirtualScreen), Colour, ScreenBytes); }
 
 void ShowVirtualScreen(pc::FarPtr Src) {
   WaitForBlanking();
@@ -154,7 +148,7 @@ void PutSprite(const PictureRecord& Pic, int16_t X, int16_t Y, int16_t Width, in
   PutSpriteOn(VirtualScreen, Pic, X, Y, Width, Height, Key);
 }
 
-void PutSpriteDirect(const PictureRecord& Pic, int16_t X, int16_t Y, int16_t Width,
-                     int16_t Height, uint8_t Key) {
+void PutSpriteDirect(const PictureRecord& Pic, int16_t X, int16_t Y, int16_t Width, int16_t Height,
+                     uint8_t Key) {
   PutSpriteOn(DisplayMemory, Pic, X, Y, Width, Height, Key);
 }

@@ -25,5 +25,5 @@ void CopyPicture(const PictureRecord& Pic);
 // Pixels equal to Key are transparent; the sprite is clipped to the screen on every side.
 void PutSprite(const PictureRecord& Pic, int16_t X, int16_t Y, int16_t Width, int16_t Height,
                uint8_t Key);
-void PutSpriteDirect(const PictureRecord& Pic, int16_t X, int16_t Y, int16_t Width,
-                     int16_t Height, uint8_t Key);
+void PutSpriteDirect(const PictureRecord& Pic, int16_t X, int16_t Y, int16_t Width, int16_t Height,
+                     uint8_t Key);

@@ -3,8 +3,8 @@
 #include "input/key_maps.h"
 #include "input/timer_services.h"
 #include "platform/core/cpu.h"
-#include "platform/dos/dos_services.h"
 #include "platform/core/ports.h"
+#include "platform/dos/dos_services.h"
 #include "util/console_out.h"
 
 pc::Volatile<uint8_t> KeyDown[128];
@@ -83,8 +83,7 @@ void RestoreInt9() {
 bool BufKeyPressed() { return KeyHead != KeyTail; }
 
 uint8_t BufReadKey() {
-  while (KeyHead == KeyTail) {
-  }
+  while (KeyHead == KeyTail) {}
   pc::DisableInterrupts();
   uint8_t Code = KeyBuffer[KeyTail];
   KeyTail = NextSlot(KeyTail);

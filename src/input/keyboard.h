@@ -19,7 +19,7 @@ extern uint8_t KeyBuffer[KeyBufferSize];
 extern pc::Volatile<uint8_t> KeyHead;
 extern pc::Volatile<uint8_t> KeyTail;
 
-void KeyboardStartValues();  // program-start values, set by the module's start routine
+void KeyboardStartValues();       // program-start values, set by the module's start routine
 void KeyboardHandler(pc::Regs&);  // INT 09h
 void InitKeyboard();
 void RestoreInt9();

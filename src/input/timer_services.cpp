@@ -38,8 +38,9 @@ void IODelay() {
   pc::ExitProc = TimingExitProc;
   CalibrateIODelay();
   if (VerboseLog != 0)
-    ConWriteLn("IODelay: IOCount is " + NumToStr(IOCount) + ", IOLoops was " + NumToStr(IOLoops) + ".",
-               0x0F);
+    ConWriteLn(
+        "IODelay: IOCount is " + NumToStr(IOCount) + ", IOLoops was " + NumToStr(IOLoops) + ".",
+        0x0F);
   InitKeyboard();
 }
 
@@ -86,7 +87,8 @@ void SetTimer0Rate(uint16_t N) {
   pc::OutB(0x40, uint8_t(Divisor >> 8));
   pc::EnableInterrupts();
   if (VerboseLog != 0)
-    ConWriteLn("SetTimer0Rate: " + NumToStr(int32_t(uint32_t(N) * 182 / 10)) + " per second.", 0x0F);
+    ConWriteLn("SetTimer0Rate: " + NumToStr(int32_t(uint32_t(N) * 182 / 10)) + " per second.",
+               0x0F);
 }
 
 void BiosDelay(uint16_t Ms) {

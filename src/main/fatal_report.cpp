@@ -22,15 +22,22 @@ bool MainExitProcInstalled = false;
 
 std::string UnitName(uint16_t Code) {
   switch (Code) {
-    case 251: return "GUSHEAP";
-    case 252: return "GUSMOD";
-    case 253: return "VGA";
-    case 254: return "EMM64";
-    default: return "UNKNOWN";
+    case 251:
+      return "GUSHEAP";
+    case 252:
+      return "GUSMOD";
+    case 253:
+      return "VGA";
+    case 254:
+      return "EMM64";
+    default:
+      return "UNKNOWN";
   }
 }
 
-void AddressLine(pc::FarPtr At) { ConWriteLn("Address =" + HexWord(At.seg) + ":" + HexWord(At.off), 0x0F); }
+void AddressLine(pc::FarPtr At) {
+  ConWriteLn("Address =" + HexWord(At.seg) + ":" + HexWord(At.off), 0x0F);
+}
 
 // Everything MainExitProc does after unchaining itself; FreeBytes is the conventional memory
 // free at the end of the program.
@@ -60,7 +67,14 @@ void RestoreAndReport(uint32_t FreeBytes) {
   if (Unit == "UNKNOWN") {
     uint8_t n = uint8_t(pc::ExitCode);
     switch (n) {
-      case 2: case 3: case 4: case 5: case 6: case 12: case 15: case 16:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 12:
+      case 15:
+      case 16:
         ErrorMsg = ErrorText(n);
         break;
       default:

@@ -7,8 +7,8 @@
 #include "main/scope_view.h"
 #include "main/spectrum_view.h"
 #include "main/text_view.h"
-#include "platform/rtl/console.h"
 #include "platform/core/cpu.h"
+#include "platform/rtl/console.h"
 #include "player/loop_limit.h"
 #include "player/player_control.h"
 #include "player/player_state.h"
@@ -23,8 +23,7 @@ uint8_t FirstShownChannel = 0;
 namespace {
 
 constexpr uint8_t ScanPageDown = 0x51, ScanPageUp = 0x49, ScanUp = 0x48, ScanDown = 0x50,
-                  ScanLeft = 0x4B, ScanRight = 0x4D, ScanKeypadPlus = 0x4E,
-                  ScanKeypadMinus = 0x4A;
+                  ScanLeft = 0x4B, ScanRight = 0x4D, ScanKeypadPlus = 0x4E, ScanKeypadMinus = 0x4A;
 constexpr uint8_t KeyEnter = 0x0D, KeyEsc = 0x1B;
 constexpr uint16_t PositionWait = 100, RowWait = 50;
 constexpr uint16_t LastRowByKey = 62;
@@ -93,9 +92,15 @@ void SetUpTextView() {
 void NextView() {
   ViewMode = ViewMode == 2 ? 0 : uint16_t(ViewMode + 1);
   switch (ViewMode) {
-    case 0: SetUpTextView(); break;
-    case 1: SetUpScopeView(); break;
-    default: SetUpSpectrumView(); break;
+    case 0:
+      SetUpTextView();
+      break;
+    case 1:
+      SetUpScopeView();
+      break;
+    default:
+      SetUpSpectrumView();
+      break;
   }
 }
 
@@ -122,9 +127,15 @@ void KeyCode(bool& Leave) {
 
 void DrawView() {
   switch (ViewMode) {
-    case 0: UpdateTextView(); break;
-    case 1: DrawScopes(); break;
-    default: DrawSpectrum(); break;
+    case 0:
+      UpdateTextView();
+      break;
+    case 1:
+      DrawScopes();
+      break;
+    default:
+      DrawSpectrum();
+      break;
   }
 }
 

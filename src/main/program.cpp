@@ -15,8 +15,8 @@
 #include "main/spectrum_view.h"
 #include "main/text_view.h"
 #include "main/view_resources.h"
-#include "platform/rtl/console.h"
 #include "platform/dos/dos_services.h"
+#include "platform/rtl/console.h"
 #include "platform/rtl/runtime.h"
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gus_heap.h"
@@ -38,9 +38,12 @@ constexpr uint8_t RefusalAttr = 0xF7;
 void MainBody() {
   InstallMainExitProc();
   if (!VGAPresent())
-    Refuse("QVMOD requires a VGA compatible graphics adapter to execute.", "to execute.  Program aborted.");
-  if (GetCPUType() < 3) Refuse("QVMOD requires an 80386 or better CPU in order to execute.", "Execution aborted.");
-  if (GUSBase == 0) Refuse("QVMOD requires an UltraSound or UltraSound MAX to execute.", "Execution aborted.");
+    Refuse("QVMOD requires a VGA compatible graphics adapter to execute.",
+           "to execute.  Program aborted.");
+  if (GetCPUType() < 3)
+    Refuse("QVMOD requires an 80386 or better CPU in order to execute.", "Execution aborted.");
+  if (GUSBase == 0)
+    Refuse("QVMOD requires an UltraSound or UltraSound MAX to execute.", "Execution aborted.");
   SaveDirectories();
   LoadViewResources();
   SetInt1C(pc::CodeAddress(BannerHandler));

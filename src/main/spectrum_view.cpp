@@ -33,8 +33,8 @@ void SetUpSpectrumView() {
   SetFrameRate2(30);
   ClearScreen(0);
   ClearVirtualScreen(0);
-  PutSpriteDirect(LogoPicture, LogoPicture.X, LogoPicture.Y, LogoPicture.Width,
-                  LogoPicture.Height, 0);
+  PutSpriteDirect(LogoPicture, LogoPicture.X, LogoPicture.Y, LogoPicture.Width, LogoPicture.Height,
+                  0);
   ActivePalette = SpectrumPalette;
   SetPalette();
   DrawLine(0, 163, 319, 163, FrameColour);

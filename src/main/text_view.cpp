@@ -8,11 +8,11 @@
 #include "main/banner.h"
 #include "main/play_module.h"
 #include "platform/bios/bios_text.h"
+#include "platform/core/cpu.h"
+#include "platform/core/memory.h"
 #include "platform/rtl/console.h"
 #include "platform/rtl/line_memo.h"
 #include "platform/rtl/text_line.h"
-#include "platform/core/cpu.h"
-#include "platform/core/memory.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 #include "util/console_out.h"
@@ -30,26 +30,46 @@ constexpr uint8_t KeyTextAttr = 0x0E;
 // Code page 437 box characters, written in the templates as these ASCII stand-ins.
 constexpr char BoxChar(char C) {
   switch (C) {
-    case '=': return '\xCD';
-    case '!': return '\xBA';
-    case '[': return '\xC9';
-    case ']': return '\xBB';
-    case '{': return '\xC8';
-    case '}': return '\xBC';
-    case '<': return '\xCC';
-    case '>': return '\xB9';
-    case '(': return '\xC7';
-    case ')': return '\xB6';
-    case '#': return '\xD1';
-    case '%': return '\xCF';
-    case '&': return '\xCB';
-    case '$': return '\xCA';
-    case '|': return '\xB3';
-    case '-': return '\xC4';
-    case '+': return '\xC5';
-    case '*': return '\xC2';
-    case '^': return '\xC1';
-    default: return C;
+    case '=':
+      return '\xCD';
+    case '!':
+      return '\xBA';
+    case '[':
+      return '\xC9';
+    case ']':
+      return '\xBB';
+    case '{':
+      return '\xC8';
+    case '}':
+      return '\xBC';
+    case '<':
+      return '\xCC';
+    case '>':
+      return '\xB9';
+    case '(':
+      return '\xC7';
+    case ')':
+      return '\xB6';
+    case '#':
+      return '\xD1';
+    case '%':
+      return '\xCF';
+    case '&':
+      return '\xCB';
+    case '$':
+      return '\xCA';
+    case '|':
+      return '\xB3';
+    case '-':
+      return '\xC4';
+    case '+':
+      return '\xC5';
+    case '*':
+      return '\xC2';
+    case '^':
+      return '\xC1';
+    default:
+      return C;
   }
 }
 
@@ -100,8 +120,8 @@ struct HelpLine {
   const char* Text;
 };
 constexpr HelpLine Help[6] = {
-    {"Plus/Minus", " - volume up/dwn"},   {"PgUp/PgDn", " - prv/nxt pattrn"},
-    {"Left/Rght", " - channel disply"},   {"Up/Down", " - prv/nxt MOD line"},
+    {"Plus/Minus", " - volume up/dwn"}, {"PgUp/PgDn", " - prv/nxt pattrn"},
+    {"Left/Rght", " - channel disply"}, {"Up/Down", " - prv/nxt MOD line"},
     {"1..8", " - turn channel on/off"}, {"Enter", " - change the display"},
 };
 
@@ -250,8 +270,10 @@ void UpdateTextView() {
     con::TextAttr = I == 0 ? CurrentRowAttr : FrameAttr;
     con::GotoXY(1, 7 + I);
     con::Write(WindowLines[I].Line(WindowRowOf(Rows, P, R), [&](pc::TextLine& Line) {
-      if (R <= 63) PatternRowLine(Line, P, R);
-      else Line.Add(BlankRowLine.View());
+      if (R <= 63)
+        PatternRowLine(Line, P, R);
+      else
+        Line.Add(BlankRowLine.View());
     }));
   }
   ModRecord& M = Mod();

@@ -30,7 +30,7 @@ void PatternBreak(uint8_t, uint8_t Param) {
 void SetSpeed(uint8_t, uint8_t Param) { Speed = Param; }
 
 constexpr EffectProc EffectTable[16] = {
-    NoEffect, NoEffect, NoEffect, NoEffect, NoEffect,     NoEffect,  NoEffect, NoEffect,
+    NoEffect, NoEffect, NoEffect, NoEffect,     NoEffect,  NoEffect,     NoEffect, NoEffect,
     NoEffect, NoEffect, NoEffect, PositionJump, SetVolume, PatternBreak, NoEffect, SetSpeed};
 static_assert(EffectTable[PositionJumpEffect] == PositionJump);
 static_assert(EffectTable[PatternBreakEffect] == PatternBreak);

@@ -24,14 +24,22 @@ uint8_t MaskBitOf(uint8_t Irq) { return uint8_t(1u << (Irq & 7)); }
 
 uint8_t LatchCode(uint8_t Irq) {
   switch (Irq) {
-    case 2: return 1;
-    case 5: return 2;
-    case 3: return 3;
-    case 7: return 4;
-    case 11: return 5;
-    case 12: return 6;
-    case 15: return 7;
-    default: return 0;
+    case 2:
+      return 1;
+    case 5:
+      return 2;
+    case 3:
+      return 3;
+    case 7:
+      return 4;
+    case 11:
+      return 5;
+    case 12:
+      return 6;
+    case 15:
+      return 7;
+    default:
+      return 0;
   }
 }
 

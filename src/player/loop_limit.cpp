@@ -42,9 +42,16 @@ void EndOfPattern(uint16_t Pattern, uint16_t FromRow, uint16_t& Jump, uint16_t& 
     for (uint8_t c = 0; c < ChannelCount; ++c) {
       const PatternCell Cell = GetCell(Pattern, R, c);
       switch (Cell.Effect & 0x0F) {
-        case PositionJumpEffect: Jump = Cell.EffectParam; Ends = true; break;
-        case PatternBreakEffect: Break = BreakRow(Cell.EffectParam); Ends = true; break;
-        default: break;
+        case PositionJumpEffect:
+          Jump = Cell.EffectParam;
+          Ends = true;
+          break;
+        case PatternBreakEffect:
+          Break = BreakRow(Cell.EffectParam);
+          Ends = true;
+          break;
+        default:
+          break;
       }
     }
     if (Ends) return;

@@ -20,7 +20,7 @@ struct ChannelStateRecord {
   pc::Volatile<uint8_t> On;
   uint8_t Reserved;
   pc::Volatile<uint8_t> Level;  // 0..128
-  int8_t Scope[80];  // the next sample bytes from the voice's position, channels 0..3
+  int8_t Scope[80];             // the next sample bytes from the voice's position, channels 0..3
 };
 static_assert(sizeof(ChannelStateRecord) == 83);
 static_assert(offsetof(ChannelStateRecord, Level) == 2);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/dos/dos_services.h"
 #include "platform/core/ports.h"
+#include "platform/dos/dos_services.h"
 #include "player/gus_irq.h"
 #include "player/loop_limit.h"
 #include "player/player_state.h"

@@ -100,7 +100,8 @@ void ResetSong() {
   }
 }
 
-bool NextEntry(uint16_t Position, uint16_t Jump, uint16_t Break, uint16_t& NextPos, uint16_t& NextRow) {
+bool NextEntry(uint16_t Position, uint16_t Jump, uint16_t Break, uint16_t& NextPos,
+               uint16_t& NextRow) {
   NextRow = Break != NoJump && Break < PatternRows ? Break : 0;
   NextPos = Jump != NoJump ? Jump : uint16_t(Position + 1);
   // A jump past the song's positions ends the song as running off its end does.

@@ -19,6 +19,7 @@ void ResetSong();
 void ProcessRow();
 // Steps 4 and 5 of a row that ends Position's pattern with a pending jump and break (NoJump:
 // none): where play goes on, with the song reset; false when the song ends there.
-bool NextEntry(uint16_t Position, uint16_t Jump, uint16_t Break, uint16_t& NextPos, uint16_t& NextRow);
+bool NextEntry(uint16_t Position, uint16_t Jump, uint16_t Break, uint16_t& NextPos,
+               uint16_t& NextRow);
 void UpdateLevels();
 void CaptureScopes();

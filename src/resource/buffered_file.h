@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/rtl/files.h"
 #include "platform/core/memory.h"
+#include "platform/rtl/files.h"
 
 constexpr uint16_t BufSize = 1024;
 

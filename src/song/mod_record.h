@@ -9,7 +9,7 @@
 #include "ultrasound/gus_heap.h"
 
 struct __attribute__((packed)) InstrRecord {
-  GUSBlock Block;  // where the sample's data sits in card memory
+  GUSBlock Block;     // where the sample's data sits in card memory
   uint16_t InstrLen;  // words
   uint8_t OrigFTune;
   uint8_t Volume;
@@ -24,7 +24,7 @@ static_assert(offsetof(InstrRecord, RepeatLen) == 19);
 static_assert(offsetof(InstrRecord, InstrName) == 21);
 
 struct __attribute__((packed)) PatternCell {
-  uint8_t Sample;  // 1..31; 0 = none
+  uint8_t Sample;   // 1..31; 0 = none
   uint16_t Period;  // 0 = none
   uint8_t Effect;
   uint8_t EffectParam;

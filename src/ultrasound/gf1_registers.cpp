@@ -137,8 +137,10 @@ void GUS_StopVoice() {
 void GUS_StartVoice(bool Scaled) {
   uint8_t Control = GUS_GetVoiceControl();
   GUS_SetVoiceControl(Control & 0xFC);
-  if (Scaled) GUS_SetVolumeScaled(LastVolume[CurVoice & 0x1F], false);
-  else GUS_SetVolume(LastVolume[CurVoice & 0x1F], false);
+  if (Scaled)
+    GUS_SetVolumeScaled(LastVolume[CurVoice & 0x1F], false);
+  else
+    GUS_SetVolume(LastVolume[CurVoice & 0x1F], false);
 }
 
 void GUS_SetPan(uint8_t Pan) { GUS_WriteReg8(0x0C, Pan); }

@@ -11,9 +11,14 @@ const pc::PString<44> DosErrorTexts[] = {
     "Too many files open.",
     "File access denied. ",
     "Invalid file handle.",
-    "", "", "", "", "",  // 7..11
+    "",
+    "",
+    "",
+    "",
+    "",  // 7..11
     "Invalid file access code.",
-    "", "",  // 13, 14
+    "",
+    "",  // 13, 14
     "Invalid drive number.",
     "Cannot remove current directory.",
     "Cannot rename accross drives.",  // 17
@@ -34,16 +39,16 @@ const pc::PString<43> ModuleErrorTexts[] = {
     "No entries in library directory.",
     "Unrecognizable MOD format.",
     "Unknown format tag.",
-    "", "", "", "",  // 32..35
+    "",
+    "",
+    "",
+    "",  // 32..35
 };
 
 const pc::PString<24> IOErrorTexts[] = {
     "Disk read error",  // 100
-    "Disk write error",
-    "File not assigned",
-    "File not open",
-    "File not open for input",
-    "File not open for output",
+    "Disk write error",        "File not assigned",        "File not open",
+    "File not open for input", "File not open for output",
     "Invalid numeric format",  // 106
 };
 
@@ -65,18 +70,10 @@ const pc::PString<20> CriticalErrorTexts[] = {
 
 const pc::PString<25> RunTimeErrorTexts[] = {
     "Division by zero",  // 200
-    "Range check error",
-    "Stack overflow error",
-    "Heap overflow error",
-    "Invalid pointer operation",
-    "Floating point overflow",
-    "Floating point underflow",
-    "Invalid F.L.O.P.",
-    "OVR manager not installed",
-    "Overlay file read error",
-    "Object not initialized",
-    "Call to abstract method",
-    "Fatal Error #212",
+    "Range check error",         "Stack overflow error",      "Heap overflow error",
+    "Invalid pointer operation", "Floating point overflow",   "Floating point underflow",
+    "Invalid F.L.O.P.",          "OVR manager not installed", "Overlay file read error",
+    "Object not initialized",    "Call to abstract method",   "Fatal Error #212",
     "Fatal Error #213",
     "Fatal Error #214",  // 214
 };

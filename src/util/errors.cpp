@@ -26,7 +26,8 @@ constexpr ErrorSite ErrorSites[] = {
 
 bool NamesFile(std::string_view path, std::string_view file) {
   return path.size() > file.size() && path.substr(path.size() - file.size()) == file &&
-         (path[path.size() - file.size() - 1] == '/' || path[path.size() - file.size() - 1] == '\\');
+         (path[path.size() - file.size() - 1] == '/' ||
+          path[path.size() - file.size() - 1] == '\\');
 }
 
 // A call's address follows the function it stands in and its order there, so that edits

@@ -13,7 +13,8 @@ namespace {
 
 pc::ExitProcedure SavedExitProc = nullptr;
 
-const char StartBanner[] = "                        Quorvelant...Big, Gooey, Better.                  ";
+const char StartBanner[] =
+    "                        Quorvelant...Big, Gooey, Better.                  ";
 static_assert(sizeof(StartBanner) - 1 == 74);
 
 // Every character code doubled, so the lines do not stand in the program as plain text.

@@ -39,16 +39,18 @@ Outcome DiskReadError() { return {false, "UNKNOWN", "Error #100", "Disk read err
 uint16_t Be16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] << 8 | b[at + 1]); }
 
 // Sample lengths count in full, 2 bytes a word, also from 32768 words on.
-uint32_t SampleBytes(const std::vector<uint8_t>& b, size_t s) { return 2u * Be16(b, 20 + s * 30 + 22); }
+uint32_t SampleBytes(const std::vector<uint8_t>& b, size_t s) {
+  return 2u * Be16(b, 20 + s * 30 + 22);
+}
 
 // What loading the bytes comes to, worked out from the file format alone: the tag, the
 // pattern count that the file size gives, and where the file runs out.
 Outcome Predict(const std::vector<uint8_t>& b) {
   const size_t n = b.size();
   if (n < 1084) return Gusmod(30, "Unrecognizable MOD format.");
-  static const std::pair<const char*, int> kTags[] = {
-      {"M.K.", 4}, {"FLT4", 4}, {"M!K!", 4}, {"4CHN", 4},
-      {"FLT8", 8}, {"8CHN", 8}, {"OCTA", 8}, {"6CHN", 6}};
+  static const std::pair<const char*, int> kTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"M!K!", 4},
+                                                      {"4CHN", 4}, {"FLT8", 8}, {"8CHN", 8},
+                                                      {"OCTA", 8}, {"6CHN", 6}};
   std::string tag;
   for (size_t i = 1080; i < 1084 && b[i] != 0; ++i) tag += char(b[i]);
   int channels = 0;
@@ -86,13 +88,13 @@ Outcome Predict(const std::vector<uint8_t>& b) {
     // The time limit ends a song that plays (255); a song that ends by itself ends with 0.
     if (report.found || (r.exit_code != 255 && r.exit_code != 0))
       problem << "expected it to play, got exit code " << r.exit_code;
-  } else if (r.exit_code != 1 || report.unit != expected.unit ||
-             report.number != expected.number || report.message != expected.message ||
+  } else if (r.exit_code != 1 || report.unit != expected.unit || report.number != expected.number ||
+             report.message != expected.message ||
              r.stderr_text != "qvmod: " + file.string() + ": " + expected.number + " " +
                                   expected.message + "\n") {
     // The program's exit code is 0 after its report; the process says that the song failed.
-    problem << "expected " << expected.unit << " " << expected.number << " \""
-            << expected.message << "\", exit code 1 and the report's line, got exit code " << r.exit_code;
+    problem << "expected " << expected.unit << " " << expected.number << " \"" << expected.message
+            << "\", exit code 1 and the report's line, got exit code " << r.exit_code;
   }
   if (problem.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << problem.str() << "\n" << r.stdout_text << r.stderr_text;
@@ -134,8 +136,7 @@ TEST_P(ByteFlips, EachEndsAsItsDamageSays) {
     if (i % kFlipStride != 0) continue;
     damaged[at] ^= mask;
     WriteBytes(file, damaged);
-    EXPECT_TRUE(EndsAs(file, Predict(damaged), "1"))
-        << "byte " << at << " xor " << int(mask);
+    EXPECT_TRUE(EndsAs(file, Predict(damaged), "1")) << "byte " << at << " xor " << int(mask);
   }
 }
 
@@ -190,10 +191,8 @@ TEST(BadFiles, OddNamesAndFlowsPlay) {
     const char* seconds;
     int exit_code;  // 0: the song ended by itself; 255: still playing at the time limit
   } kCases[] = {
-      {"my odd song.mod", spaced, "2", 255},
-      {"MISSING.MOD", missing, "10", 0},
-      {"BREAK100.MOD", break100, "5", 0},
-      {"JUMP200.MOD", jump200, "3", 0},
+      {"my odd song.mod", spaced, "2", 255},     {"MISSING.MOD", missing, "10", 0},
+      {"BREAK100.MOD", break100, "5", 0},        {"JUMP200.MOD", jump200, "3", 0},
       {"JUMP200L.MOD", jump200_loops, "3", 255},
   };
   for (const auto& c : kCases) {

@@ -7,8 +7,8 @@
 
 #include "ems/emm.h"
 #include "ems/emm_state.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
+#include "platform/rtl/heap.h"
 #include "platform/rtl/runtime.h"
 #include "support/screen_text.h"
 #include "util/errors.h"
@@ -55,7 +55,9 @@ TEST(EmmStart, ReportsTheDriverAndAllocatesNoPages) {
     std::vector<std::string> lines;
   } cases[] = {
       {Ems(true), 0, {"8192K Expanded Memory available.", "0K Expanded Memory allocated."}},
-      {Ems(true, 0x40, 128), 0, {"2048K Expanded Memory available.", "0K Expanded Memory allocated."}},
+      {Ems(true, 0x40, 128),
+       0,
+       {"2048K Expanded Memory available.", "0K Expanded Memory allocated."}},
       {Ems(false), 0, {"No EMM manager detected."}},
       {Ems(true, 0x32), 254, {"EMM manager must be version 4.0 or greater.", "No EMM used."}},
   };
@@ -92,11 +94,12 @@ TEST(EmmHeap, WithoutAHeapEveryAllocationIsRefused) {
 
 TEST(EmmHeap, BlocksFillABankUpToItsLastByteThenMoveOn) {
   pc::Boot(Ems(true));
-  EXPECT_EQ(RunHeap(8, {65000, 535, 100}, [] {
-              EXPECT_EQ(emm::FreeCount, 0);
-              EXPECT_EQ(MappedBank, 1);
-              EXPECT_EQ(EMMAvail(), 131072 - 65536 - 100);
-            }),
+  EXPECT_EQ(RunHeap(8, {65000, 535, 100},
+                    [] {
+                      EXPECT_EQ(emm::FreeCount, 0);
+                      EXPECT_EQ(MappedBank, 1);
+                      EXPECT_EQ(EMMAvail(), 131072 - 65536 - 100);
+                    }),
             0);
   ASSERT_EQ(g_blocks.size(), 3u);
   EXPECT_EQ(g_blocks[0].bank, 0);
@@ -110,22 +113,24 @@ TEST(EmmHeap, BlocksFillABankUpToItsLastByteThenMoveOn) {
 
 TEST(EmmHeap, TheRestOfABankGoesToTheFreeListAndServesLaterRequests) {
   pc::Boot(Ems(true));
-  EXPECT_EQ(RunHeap(8, {65000, 536}, [] {
-              ASSERT_EQ(emm::FreeCount, 1);
-              EXPECT_EQ(emm::FreeListEntry(1).bank, 0);
-              EXPECT_EQ(emm::FreeListEntry(1).offset, 65000);
-              EXPECT_EQ(emm::FreeListEntry(1).size, 535);
-              EXPECT_EQ(EMMAvail(), 131072 - 65536 - 536 + 535);
-            }),
+  EXPECT_EQ(RunHeap(8, {65000, 536},
+                    [] {
+                      ASSERT_EQ(emm::FreeCount, 1);
+                      EXPECT_EQ(emm::FreeListEntry(1).bank, 0);
+                      EXPECT_EQ(emm::FreeListEntry(1).offset, 65000);
+                      EXPECT_EQ(emm::FreeListEntry(1).size, 535);
+                      EXPECT_EQ(EMMAvail(), 131072 - 65536 - 536 + 535);
+                    }),
             0);
   EXPECT_EQ(g_blocks[1].bank, 1);  // 65536 bytes would cross into the next bank
   EXPECT_EQ(g_blocks[1].offset, 0);
 
   pc::Boot(Ems(true));
-  EXPECT_EQ(RunHeap(8, {65000, 536, 500, 35, 10}, [] {
-              EXPECT_EQ(emm::FreeCount, 0);
-              EXPECT_EQ(emm::FreeListEntry(1).size, 0);  // the vacated slot is cleared
-            }),
+  EXPECT_EQ(RunHeap(8, {65000, 536, 500, 35, 10},
+                    [] {
+                      EXPECT_EQ(emm::FreeCount, 0);
+                      EXPECT_EQ(emm::FreeListEntry(1).size, 0);  // the vacated slot is cleared
+                    }),
             0);
   EXPECT_EQ(g_blocks[2].bank, 0);
   EXPECT_EQ(g_blocks[2].offset, 65000);  // the entry's front
@@ -136,17 +141,18 @@ TEST(EmmHeap, TheRestOfABankGoesToTheFreeListAndServesLaterRequests) {
 
 TEST(EmmHeap, MappingShowsEachBanksOwnMemory) {
   pc::Boot(Ems(true));
-  EXPECT_EQ(RunHeap(8, {65535, 10}, [] {
-              pc::PokeB(g_blocks[1].address, 0x11);  // bank 1 mapped last
-              EMMMapBank(0);
-              pc::PokeB(g_blocks[0].address, 0x22);
-              EMMMapBank(1);
-              EXPECT_EQ(MappedBank, 1);
-              EXPECT_EQ(pc::PeekB(g_blocks[1].address), 0x11);
-              EXPECT_EQ(pc::PeekW(emm::MapRequest), 4);
-              EXPECT_EQ(pc::PeekW(emm::MapRequest + 12), 7);
-              EXPECT_EQ(pc::PeekW(emm::MapRequest + 14), 3);
-            }),
+  EXPECT_EQ(RunHeap(8, {65535, 10},
+                    [] {
+                      pc::PokeB(g_blocks[1].address, 0x11);  // bank 1 mapped last
+                      EMMMapBank(0);
+                      pc::PokeB(g_blocks[0].address, 0x22);
+                      EMMMapBank(1);
+                      EXPECT_EQ(MappedBank, 1);
+                      EXPECT_EQ(pc::PeekB(g_blocks[1].address), 0x11);
+                      EXPECT_EQ(pc::PeekW(emm::MapRequest), 4);
+                      EXPECT_EQ(pc::PeekW(emm::MapRequest + 12), 7);
+                      EXPECT_EQ(pc::PeekW(emm::MapRequest + 14), 3);
+                    }),
             0);
 }
 

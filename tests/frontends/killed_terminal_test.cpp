@@ -1,7 +1,7 @@
 // A run killed with SIGKILL cannot give its terminal back, but must not leave it so that a
 // shell reading it takes end of file and exits.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -31,14 +31,15 @@ TEST(KilledTerminal, AShellCanStillReadTheTerminalAfterSigkill) {
     dup2(shell, 1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    execl(exe.c_str(), exe.c_str(), "--time-limit", "30", "--wav", "/dev/null", QVMOD_BUILD_DIR "/DEMO.MOD",
-          nullptr);
+    execl(exe.c_str(), exe.c_str(), "--time-limit", "30", "--wav", "/dev/null",
+          QVMOD_BUILD_DIR "/DEMO.MOD", nullptr);
     _exit(127);
   }
   // Killed once the song's screen is drawn: the terminal is in qvmod's hands by then.
   std::string seen;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (seen.find("Channel 1") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+  while (seen.find("Channel 1") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[65536];

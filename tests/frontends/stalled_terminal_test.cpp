@@ -1,8 +1,8 @@
 // A terminal that stops reading (a stalled link, a paused pane): the run goes on in real
 // time, dropping frames; once the terminal reads again it gets what it was sent, and then
 // only what changed since.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +29,8 @@ TEST(StalledTerminal, PlaybackGoesOnAndTheScreenIsBroughtUpToDateWhenItReadsAgai
     dup2(fd, 1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    execl(exe.c_str(), exe.c_str(), "--time-limit", "13", "--wav", "/dev/null", QVMOD_BUILD_DIR "/DEMO.MOD",
-          nullptr);
+    execl(exe.c_str(), exe.c_str(), "--time-limit", "13", "--wav", "/dev/null",
+          QVMOD_BUILD_DIR "/DEMO.MOD", nullptr);
     _exit(127);
   }
   // Longer than the watchdog's five seconds after the terminal's buffer has filled.
@@ -55,7 +55,9 @@ TEST(StalledTerminal, PlaybackGoesOnAndTheScreenIsBroughtUpToDateWhenItReadsAgai
   EXPECT_EQ(WEXITSTATUS(status), 255) << "the time limit's user break, not the watchdog";
   EXPECT_NE(after.find("Channel 1"), std::string::npos) << "the screen was never drawn";
   size_t clears = 0;
-  for (size_t at = after.find("\x1b[2J"); at != std::string::npos; at = after.find("\x1b[2J", at + 1)) ++clears;
+  for (size_t at = after.find("\x1b[2J"); at != std::string::npos;
+       at = after.find("\x1b[2J", at + 1))
+    ++clears;
   EXPECT_EQ(clears, 1u) << "drawn whole again after the stall";
 }
 

@@ -22,7 +22,8 @@ using testsupport::Shell;
 bool HaveTmux() { return Shell("command -v tmux") != ""; }
 
 // Prints "icanon echo " when the terminal is back in its usual modes.
-constexpr const char* kTerminalModes = R"(stty -a | tr ' ' '\n' | grep -x -e '-\?icanon' -e '-\?echo' | tr '\n' ' ')";
+constexpr const char* kTerminalModes =
+    R"(stty -a | tr ' ' '\n' | grep -x -e '-\?icanon' -e '-\?echo' | tr '\n' ' ')";
 
 class Tmux {
  public:
@@ -42,8 +43,8 @@ class Tmux {
     // The shell stays for the checks after qvmod, as an interactive one would at Ctrl-C.
     Script("run.sh", "trap : INT\n" + command + "\necho EXIT=$?\nsleep 120\n");
     Script("modes.sh", std::string(kTerminalModes) + "\n");
-    Run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t 'sh " +
-        dir_ + "/run.sh'");
+    Run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+        " -s t 'sh " + dir_ + "/run.sh'");
     Run("set -g status off");
   }
   // A script that runs in the build folder with SDL's silent sound device, in a terminal
@@ -51,7 +52,10 @@ class Tmux {
   void Script(const std::string& name, const std::string& body) {
     FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
     ASSERT_TRUE(f);
-    std::fprintf(f, "cd '%s'\nexport SDL_AUDIODRIVER=dummy COLORTERM=truecolor\nexport PULSE_SERVER=unix:/nonexistent/pulse/native\n%s", QVMOD_BUILD_DIR, body.c_str());
+    std::fprintf(f,
+                 "cd '%s'\nexport SDL_AUDIODRIVER=dummy COLORTERM=truecolor\nexport "
+                 "PULSE_SERVER=unix:/nonexistent/pulse/native\n%s",
+                 QVMOD_BUILD_DIR, body.c_str());
     std::fclose(f);
   }
   const std::string& Dir() const { return dir_; }
@@ -61,7 +65,8 @@ class Tmux {
   std::string Format(const std::string& f) { return Run("display -p -t t '" + f + "'"); }
 
   // Waits up to timeout for the screen to satisfy ok.
-  bool WaitFor(const std::function<bool(const std::string&)>& ok, std::chrono::milliseconds timeout = 10s) {
+  bool WaitFor(const std::function<bool(const std::string&)>& ok,
+               std::chrono::milliseconds timeout = 10s) {
     auto give_up = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < give_up) {
       if (ok(Screen())) return true;
@@ -70,7 +75,8 @@ class Tmux {
     return false;
   }
   bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);
+    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                   timeout);
   }
 
  private:
@@ -118,7 +124,8 @@ TEST(Terminal, PlaysTheDemoWithItsViewsAndKeys) {
   std::string scope = tmux.ScreenWithColours();
   tmux.Keys("Enter");
   // The spectrum's palette is its own: no cell of its top row has the scope's colours.
-  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return Row(tmux.ScreenWithColours(), 0) != Row(scope, 0); }));
+  EXPECT_TRUE(tmux.WaitFor(
+      [&](const std::string&) { return Row(tmux.ScreenWithColours(), 0) != Row(scope, 0); }));
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
 
@@ -151,9 +158,11 @@ TEST(Terminal, PlaysTheDemoWithItsViewsAndKeys) {
   // 1 switches channel 1 off and on: its header's colour follows.
   EXPECT_TRUE(HeaderOn(tmux.ScreenWithColours(), 1));
   tmux.Keys("1");
-  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return !HeaderOn(tmux.ScreenWithColours(), 1); }, 2s));
+  EXPECT_TRUE(
+      tmux.WaitFor([&](const std::string&) { return !HeaderOn(tmux.ScreenWithColours(), 1); }, 2s));
   tmux.Keys("1");
-  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return HeaderOn(tmux.ScreenWithColours(), 1); }, 2s));
+  EXPECT_TRUE(
+      tmux.WaitFor([&](const std::string&) { return HeaderOn(tmux.ScreenWithColours(), 1); }, 2s));
   EXPECT_TRUE(HeaderOn(tmux.ScreenWithColours(), 2));
 
   // Esc ends it, and the terminal is as it was.
@@ -170,10 +179,14 @@ TEST(Terminal, AtEightyByTwentyFourTheStatusLineIsTheTitle) {
   tmux.Start("SDL_AUDIODRIVER=none ./qvmod DEMO.MOD", 80, 24);
   ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
   EXPECT_NE(Row(tmux.Screen(), 0).find("Script:"), std::string::npos) << tmux.Screen();
-  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{pane_title}").find("Big...") != std::string::npos; },
-                           15s))
+  EXPECT_TRUE(tmux.WaitFor(
+      [&](const std::string&) {
+        return tmux.Format("#{pane_title}").find("Big...") != std::string::npos;
+      },
+      15s))
       << tmux.Format("#{pane_title}");
-  EXPECT_NE(tmux.Format("#{pane_title}").find("no sound device"), std::string::npos) << tmux.Format("#{pane_title}");
+  EXPECT_NE(tmux.Format("#{pane_title}").find("no sound device"), std::string::npos)
+      << tmux.Format("#{pane_title}");
   EXPECT_EQ(tmux.Screen().find("Big..."), std::string::npos) << tmux.Screen();
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
@@ -191,10 +204,18 @@ TEST(Terminal, LargeCentredPausedAndStepped) {
   EXPECT_EQ(top.find_first_not_of(' '), 60u) << tmux.Screen();
   EXPECT_NE(top.find("Script:"), std::string::npos) << tmux.Screen();
   tmux.Keys("Space");
-  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{pane_title}").find("(paused)") != std::string::npos; }, 5s))
+  EXPECT_TRUE(tmux.WaitFor(
+      [&](const std::string&) {
+        return tmux.Format("#{pane_title}").find("(paused)") != std::string::npos;
+      },
+      5s))
       << tmux.Format("#{pane_title}");
   tmux.Keys("Space");
-  EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{pane_title}").find("(paused)") == std::string::npos; }, 5s))
+  EXPECT_TRUE(tmux.WaitFor(
+      [&](const std::string&) {
+        return tmux.Format("#{pane_title}").find("(paused)") == std::string::npos;
+      },
+      5s))
       << tmux.Format("#{pane_title}");
   tmux.Keys("n");
   std::this_thread::sleep_for(1500ms);
@@ -253,8 +274,9 @@ TEST_P(TerminalColours, FollowWhatTheTerminalKeeps) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, TerminalColours,
                          ::testing::Values(ColourCase{"Direct", "", kRed24, "8;5;"},
-                                           ColourCase{"Xterm256", "env -u COLORTERM TERM=xterm-256color", kRed256,
-                                                      "8;2;"}),
+                                           ColourCase{"Xterm256",
+                                                      "env -u COLORTERM TERM=xterm-256color",
+                                                      kRed256, "8;2;"}),
                          [](const auto& info) { return info.param.name; });
 
 struct WayOut {
@@ -272,39 +294,40 @@ TEST_P(TerminalRestored, OnEveryWayOut) {
   // No core file of the signals that dump one; the status is the same. The pane's size may
   // change as tmux settles; every mode and control character of stty -a must be as before.
   const std::string modes = "stty -g";
-  tmux.Start("ulimit -c 0\n" + modes + " > " + tmux.Dir() + "/before\n./qvmod DEMO.MOD\necho QVMOD=$?\nsh " +
-             tmux.Dir() + "/modes.sh\n" + modes + " | cmp -s - " + tmux.Dir() + "/before && echo STTY-AS-BEFORE");
+  tmux.Start("ulimit -c 0\n" + modes + " > " + tmux.Dir() +
+             "/before\n./qvmod DEMO.MOD\necho QVMOD=$?\nsh " + tmux.Dir() + "/modes.sh\n" + modes +
+             " | cmp -s - " + tmux.Dir() + "/before && echo STTY-AS-BEFORE");
   ASSERT_TRUE(tmux.WaitForText("Channel 1")) << tmux.Screen();
   std::string how = GetParam().how;
   if (how.rfind("SIG", 0) == 0) {
-    Shell("pkill -" + how.substr(3) + " -x qvmod -P $(tmux -L qvmod_test_" + std::to_string(getpid()) +
-          " display -p -t t '#{pane_pid}')");
+    Shell("pkill -" + how.substr(3) + " -x qvmod -P $(tmux -L qvmod_test_" +
+          std::to_string(getpid()) + " display -p -t t '#{pane_pid}')");
   } else {
     tmux.Keys(how);
   }
   ASSERT_TRUE(tmux.WaitForText(GetParam().expected)) << tmux.Screen();
   // Written where the cursor was, so it may wrap onto the next row.
-  EXPECT_EQ(tmux.Screen().find("aborted.") != std::string::npos, GetParam().aborted) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("aborted.") != std::string::npos, GetParam().aborted)
+      << tmux.Screen();
   EXPECT_TRUE(tmux.WaitForText("icanon echo")) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitForText("STTY-AS-BEFORE")) << tmux.Screen();
   EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WaysOut, TerminalRestored,
-    ::testing::Values(WayOut{"CtrlC", "C-c", "QVMOD=255", true},
-                      WayOut{"AltX", "M-x", "QVMOD=0", false},
-                      WayOut{"Term", "SIGTERM", "QVMOD=255", true},
-                      WayOut{"Hangup", "SIGHUP", "QVMOD=255", true},
-                      WayOut{"Crash", "SIGSEGV", "QVMOD=139", false},
-                      WayOut{"Quit", "SIGQUIT", "QVMOD=131", false},
-                      WayOut{"Abort", "SIGABRT", "QVMOD=134", false},
-                      WayOut{"User1", "SIGUSR1", "QVMOD=138", false},
-                      WayOut{"User2", "SIGUSR2", "QVMOD=140", false},
-                      WayOut{"Pipe", "SIGPIPE", "QVMOD=141", false},
-                      WayOut{"Alarm", "SIGALRM", "QVMOD=142", false},
-                      WayOut{"CpuLimit", "SIGXCPU", "QVMOD=152", false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(WaysOut, TerminalRestored,
+                         ::testing::Values(WayOut{"CtrlC", "C-c", "QVMOD=255", true},
+                                           WayOut{"AltX", "M-x", "QVMOD=0", false},
+                                           WayOut{"Term", "SIGTERM", "QVMOD=255", true},
+                                           WayOut{"Hangup", "SIGHUP", "QVMOD=255", true},
+                                           WayOut{"Crash", "SIGSEGV", "QVMOD=139", false},
+                                           WayOut{"Quit", "SIGQUIT", "QVMOD=131", false},
+                                           WayOut{"Abort", "SIGABRT", "QVMOD=134", false},
+                                           WayOut{"User1", "SIGUSR1", "QVMOD=138", false},
+                                           WayOut{"User2", "SIGUSR2", "QVMOD=140", false},
+                                           WayOut{"Pipe", "SIGPIPE", "QVMOD=141", false},
+                                           WayOut{"Alarm", "SIGALRM", "QVMOD=142", false},
+                                           WayOut{"CpuLimit", "SIGXCPU", "QVMOD=152", false}),
+                         [](const auto& info) { return info.param.name; });
 
 // Memory or threads running out while the song plays: the terminal as it was, a last line
 // that says so and exit code 1 (at one of a few limits: where it runs out varies).
@@ -347,7 +370,8 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
   EXPECT_EQ(tmux.Format("#{alternate_on}"), "1\n");
   tmux.Keys("Escape");
   // Typed at once, the next word would make Esc an Alt key.
-  ASSERT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Format("#{alternate_on}") == "0\n"; }));
+  ASSERT_TRUE(
+      tmux.WaitFor([&](const std::string&) { return tmux.Format("#{alternate_on}") == "0\n"; }));
   tmux.Keys("'echo EXIT=$?' Enter");
   EXPECT_TRUE(tmux.WaitForText("EXIT=0")) << tmux.Screen();
 }

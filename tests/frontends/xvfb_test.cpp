@@ -28,8 +28,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs args with DISPLAY set, standard output and error going to files (or nowhere).
-pid_t Spawn(const std::vector<std::string>& args, const std::string& display, const std::string& out = "/dev/null",
-            const std::string& err = "") {
+pid_t Spawn(const std::vector<std::string>& args, const std::string& display,
+            const std::string& out = "/dev/null", const std::string& err = "") {
   pid_t pid = fork();
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
@@ -72,7 +72,8 @@ class Window : public ::testing::Test {
     // tests, and other X servers, may be running beside this one.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp"},
                   "");
     close(ready[1]);
     std::string number;
@@ -153,7 +154,8 @@ TEST_F(Window, SpacePausesAndTheTitleSaysSo) {
 // Closing the window is the user break, ended cleanly: no transcript with the break's
 // report written over the screen, one line on standard error.
 TEST_F(Window, ClosedByTheUserEndsWithOneLineAndExitCode255) {
-  std::string out = ::testing::TempDir() + "/window_out.txt", err = ::testing::TempDir() + "/window_err.txt";
+  std::string out = ::testing::TempDir() + "/window_out.txt",
+              err = ::testing::TempDir() + "/window_err.txt";
   pid_t qvmod = Spawn({kQvmod, "--window", kDemo}, display_, out, err);
   std::string window = FocusedWindow();
   ASSERT_FALSE(window.empty());
@@ -171,8 +173,10 @@ TEST_F(Window, ClosedByTheUserEndsWithOneLineAndExitCode255) {
 // The X server going away under the window is the window closed: one line, exit code
 // 255, and the recording finished with the sound played until then.
 TEST_F(Window, AnXServerThatGoesAwayIsTheWindowClosed) {
-  if (Shell("command -v flac") == "") GTEST_SKIP() << "skipped: no flac to check the recording with";
-  std::string out = ::testing::TempDir() + "/window_gone_out.txt", err = ::testing::TempDir() + "/window_gone_err.txt";
+  if (Shell("command -v flac") == "")
+    GTEST_SKIP() << "skipped: no flac to check the recording with";
+  std::string out = ::testing::TempDir() + "/window_gone_out.txt",
+              err = ::testing::TempDir() + "/window_gone_err.txt";
   std::string flac = ::testing::TempDir() + "/window_gone.flac";
   pid_t qvmod = Spawn({kQvmod, "--window", "--flac", flac, kDemo}, display_, out, err);
   ASSERT_FALSE(FocusedWindow().empty());
@@ -192,12 +196,15 @@ TEST_F(Window, AnXServerThatGoesAwayIsTheWindowClosed) {
 // nobody sees (SDL's offscreen driver) with the song playing on.
 TEST(WindowWithoutDisplay, RefusedAtOnceWithOneLine) {
   if (!kHaveWindow) GTEST_SKIP() << "skipped: this build has no window";
-  std::string out = ::testing::TempDir() + "/nodisplay_out.txt", err = ::testing::TempDir() + "/nodisplay_err.txt";
-  std::string code = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 " + kQvmod + " --window " +
-                           kDemo + " >" + out + " 2>" + err + " </dev/null; echo $?");
+  std::string out = ::testing::TempDir() + "/nodisplay_out.txt",
+              err = ::testing::TempDir() + "/nodisplay_err.txt";
+  std::string code =
+      Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 " + kQvmod +
+            " --window " + kDemo + " >" + out + " 2>" + err + " </dev/null; echo $?");
   EXPECT_EQ(code, "2\n");
   EXPECT_EQ(ReadAll(out), "");
-  EXPECT_EQ(ReadAll(err), "qvmod: --window: no window opens: there is no display (DISPLAY is not set)\n");
+  EXPECT_EQ(ReadAll(err),
+            "qvmod: --window: no window opens: there is no display (DISPLAY is not set)\n");
 }
 
 }  // namespace

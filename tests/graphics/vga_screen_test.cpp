@@ -7,11 +7,11 @@
 
 #include "ems/emm.h"
 #include "graphics/vga_mode.h"
-#include "platform/core/cpu.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/clock.h"
+#include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/devices/vga.h"
+#include "platform/rtl/heap.h"
 
 namespace {
 
@@ -94,9 +94,9 @@ TEST_F(VgaScreen, PutSpriteClipsToTheScreen) {
     int x, y;
     size_t pixels;
   };
-  for (Case c : {Case{-5, -5, 25}, Case{315, 195, 24}, Case{320, 0, 0}, Case{-9, 50, 0},
-                 Case{-8, 50, 20}, Case{100, -10, 0}, Case{100, 200, 0}, Case{100, 195, 49},
-                 Case{50, 50, 99}}) {
+  for (Case c :
+       {Case{-5, -5, 25}, Case{315, 195, 24}, Case{320, 0, 0}, Case{-9, 50, 0}, Case{-8, 50, 20},
+        Case{100, -10, 0}, Case{100, 200, 0}, Case{100, 195, 49}, Case{50, 50, 99}}) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     ClearVirtualScreen(0);
     PutSprite(pic, int16_t(c.x), int16_t(c.y), 10, 10, 0);
@@ -129,7 +129,8 @@ TEST_F(VgaScreen, PutSpriteClipsBothSidesOfEachAxis) {
   pic.Width = 330;
   pic.Height = 210;
   pic.Block.address = pc::GetMem(330 * 210);
-  for (int i = 0; i < 330 * 210; ++i) pc::Ptr(pic.Block.address)[i] = uint8_t(1 + (i % 330 + i / 330) % 200);
+  for (int i = 0; i < 330 * 210; ++i)
+    pc::Ptr(pic.Block.address)[i] = uint8_t(1 + (i % 330 + i / 330) % 200);
   pc::FarPtr after = pc::GetMem(16);
   std::memset(pc::Ptr(after), 0xEE, 16);
   PutSprite(pic, -5, -5, 330, 210, 0);
@@ -170,7 +171,8 @@ TEST_F(VgaScreen, SetPaletteLoadsTheDacOneScanLinePerColour) {
   double lines = pc::ToSeconds(pc::Now() - start) * pc::kLineHz;
   for (int i = 0; i < 256; ++i) {
     const pc::DacEntry& e = pc::TheVga().Dac()[i];
-    ASSERT_EQ(e, (pc::DacEntry{uint8_t(i % 64), uint8_t((i + 21) % 64), uint8_t((i + 42) % 64)})) << i;
+    ASSERT_EQ(e, (pc::DacEntry{uint8_t(i % 64), uint8_t((i + 21) % 64), uint8_t((i + 42) % 64)}))
+        << i;
   }
   // Each blue waits for the next blanking; the vertical blank takes a few lines at once.
   EXPECT_GT(lines, 200);

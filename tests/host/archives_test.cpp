@@ -26,7 +26,8 @@ std::vector<uint8_t> Song(uint16_t first_period, const std::string& title) {
   m.title = title;
   m.AddPattern();
   for (int r = 0; r < 64; r += 4) {
-    for (int c = 0; c < 4; ++c) m.At(0, r, c) = testmod::Cell{uint8_t(1 + c % 2), uint16_t(first_period + 40 * c), 0, 0};
+    for (int c = 0; c < 4; ++c)
+      m.At(0, r, c) = testmod::Cell{uint8_t(1 + c % 2), uint16_t(first_period + 40 * c), 0, 0};
   }
   for (int s = 0; s < 2; ++s) {
     m.samples[s].name = "tone";
@@ -66,7 +67,8 @@ RunContext ContextIn(const fs::path& dir) {
 // The sound of three seconds of a song, as the card made it.
 std::vector<uint8_t> Sound(const fs::path& song, const fs::path& wav) {
   InstalledUnpackedFiles();
-  HeadlessRun({"--time-limit", "3", "--quiet-end", "--wav", wav.string(), song.string()}, ContextIn(song.parent_path()));
+  HeadlessRun({"--time-limit", "3", "--quiet-end", "--wav", wav.string(), song.string()},
+              ContextIn(song.parent_path()));
   return ReadAll(wav);
 }
 
@@ -78,7 +80,8 @@ TEST(Archives, EachSongInsidePlaysAsTheSongGivenPlainly) {
   const std::vector<uint8_t> second = Sound(dir / "second.mod", dir / "second.wav");
   ASSERT_GT(first.size(), 100000u);
   ASSERT_NE(first, second);
-  const std::vector<Item> both = {{"first.mod", FirstSong(), ""}, {"sub/second.mod", SecondSong(), ""}};
+  const std::vector<Item> both = {{"first.mod", FirstSong(), ""},
+                                  {"sub/second.mod", SecondSong(), ""}};
   const std::vector<Item> one = {{"first.mod", FirstSong(), ""}};
 
   const struct {
@@ -86,18 +89,30 @@ TEST(Archives, EachSongInsidePlaysAsTheSongGivenPlainly) {
     std::function<void(const fs::path&)> make;
     std::vector<std::string> songs;  // below the file: the songs it holds, first then second
   } kKinds[] = {
-      {"songs.zip", [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "zip", "none", both)); },
+      {"songs.zip",
+       [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "zip", "none", both)); },
        {"first.mod", "sub/second.mod"}},
-      {"songs.7z", [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "7zip", "none", both)); },
+      {"songs.7z",
+       [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "7zip", "none", both)); },
        {"first.mod", "sub/second.mod"}},
-      {"songs.tar.xz", [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "gnutar", "xz", both)); },
+      {"songs.tar.xz",
+       [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "gnutar", "xz", both)); },
        {"first.mod", "sub/second.mod"}},
-      {"songs.lha", [&](const fs::path& p) { testmod::WriteFile(p, testarchive::Lha(both)); },
+      {"songs.lha",
+       [&](const fs::path& p) { testmod::WriteFile(p, testarchive::Lha(both)); },
        {"first.mod", "sub/second.mod"}},
-      {"first.mod.gz", [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "raw", "gzip", one)); }, {""}},
-      {"first.mod.xz", [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "raw", "xz", one)); }, {""}},
-      {"packed.mod", [&](const fs::path& p) { testmod::WriteFile(p, testarchive::Mmcmp(FirstSong())); }, {""}},
-      {"power.mod", [&](const fs::path& p) { testmod::WriteFile(p, testarchive::PowerPacked(FirstSong())); }, {""}},
+      {"first.mod.gz",
+       [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "raw", "gzip", one)); },
+       {""}},
+      {"first.mod.xz",
+       [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "raw", "xz", one)); },
+       {""}},
+      {"packed.mod",
+       [&](const fs::path& p) { testmod::WriteFile(p, testarchive::Mmcmp(FirstSong())); },
+       {""}},
+      {"power.mod",
+       [&](const fs::path& p) { testmod::WriteFile(p, testarchive::PowerPacked(FirstSong())); },
+       {""}},
   };
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.file);
@@ -106,7 +121,8 @@ TEST(Archives, EachSongInsidePlaysAsTheSongGivenPlainly) {
     for (size_t i = 0; i < kind.songs.size(); ++i) {
       const fs::path song = kind.songs[i].empty() ? made : made / kind.songs[i];
       SCOPED_TRACE(song.string());
-      EXPECT_EQ(Sound(song, made.parent_path() / ("out" + std::to_string(i) + ".wav")), i == 0 ? first : second);
+      EXPECT_EQ(Sound(song, made.parent_path() / ("out" + std::to_string(i) + ".wav")),
+                i == 0 ? first : second);
     }
     EXPECT_EQ(InstalledUnpackedFiles().TakeNotes(), std::vector<std::string>{});
   }
@@ -121,9 +137,11 @@ std::string ScreenText(const RunResult& r) {
 
 TEST(Archives, TheFileSelectorOpensAnArchiveAsAFolderAndGoesBack) {
   const fs::path dir = Folder("selector");
-  ASSERT_TRUE(testarchive::Write(dir / "Collection.zip", "zip", "none",
-                                 {{"first.mod", FirstSong(), ""}, {"sub/second.mod", SecondSong(), ""}}));
-  ASSERT_TRUE(testarchive::Write(dir / "lone.mod.gz", "raw", "gzip", {{"lone.mod", SecondSong(), ""}}));
+  ASSERT_TRUE(
+      testarchive::Write(dir / "Collection.zip", "zip", "none",
+                         {{"first.mod", FirstSong(), ""}, {"sub/second.mod", SecondSong(), ""}}));
+  ASSERT_TRUE(
+      testarchive::Write(dir / "lone.mod.gz", "raw", "gzip", {{"lone.mod", SecondSong(), ""}}));
   testmod::WriteFile(dir / "list.m3u", {'x', '\n'});
   InstalledUnpackedFiles();
   // An entry of the list: the name in 12 columns, the size in 10.
@@ -138,18 +156,21 @@ TEST(Archives, TheFileSelectorOpensAnArchiveAsAFolderAndGoesBack) {
   EXPECT_EQ(top.find("M3U"), std::string::npos) << top;
 
   // ., .., the archive: Enter on it lists its folder and its song, sorted as DOS sorts.
-  std::string inside = ScreenText(HeadlessRun({"--time-limit", "3", "--keys", "1:Down 1.5:Down 2:Enter"}, ContextIn(dir)));
+  std::string inside = ScreenText(
+      HeadlessRun({"--time-limit", "3", "--keys", "1:Down 1.5:Down 2:Enter"}, ContextIn(dir)));
   EXPECT_NE(inside.find("SUB          DIRECTORY"), std::string::npos) << inside;
   EXPECT_NE(inside.find(row("FIRST.MOD", FirstSong().size())), std::string::npos) << inside;
   EXPECT_EQ(inside.find("COLLEC~1.ZIP"), std::string::npos) << inside;
 
-  std::string back = ScreenText(
-      HeadlessRun({"--time-limit", "4", "--keys", "1:Down 1.5:Down 2:Enter 2.5:Down 3:Enter"}, ContextIn(dir)));
+  std::string back = ScreenText(HeadlessRun(
+      {"--time-limit", "4", "--keys", "1:Down 1.5:Down 2:Enter 2.5:Down 3:Enter"}, ContextIn(dir)));
   EXPECT_NE(back.find("COLLEC~1.ZIP DIRECTORY"), std::string::npos) << back;
 
   // The song chosen inside the archive plays.
-  std::string played = ScreenText(HeadlessRun(
-      {"--time-limit", "5", "--keys", "1:Down 1.5:Down 2:Enter 2.5:Down 2.8:Down 3.1:Down 3.5:Enter"}, ContextIn(dir)));
+  std::string played =
+      ScreenText(HeadlessRun({"--time-limit", "5", "--keys",
+                              "1:Down 1.5:Down 2:Enter 2.5:Down 2.8:Down 3.1:Down 3.5:Enter"},
+                             ContextIn(dir)));
   EXPECT_NE(played.find("first song"), std::string::npos) << played;
 }
 
@@ -163,7 +184,9 @@ std::vector<uint8_t> Filler(size_t n) {
 TEST(Archives, BadArchivesLeaveOutWhatTheyCannotGiveWithALineEach) {
   const fs::path dir = Folder("bad");
   const Item good = {"good.mod", FirstSong(), ""};
-  auto zip = [&](const fs::path& p, std::vector<Item> items) { ASSERT_TRUE(testarchive::Write(p, "zip", "none", items)); };
+  auto zip = [&](const fs::path& p, std::vector<Item> items) {
+    ASSERT_TRUE(testarchive::Write(p, "zip", "none", items));
+  };
   auto cut = [](const fs::path& p, double part) {
     std::vector<uint8_t> bytes = ReadAll(p);
     bytes.resize(size_t(double(bytes.size()) * part));
@@ -177,7 +200,8 @@ TEST(Archives, BadArchivesLeaveOutWhatTheyCannotGiveWithALineEach) {
   } kCases[] = {
       {"truncated.tar",
        [&](const fs::path& p) {
-         ASSERT_TRUE(testarchive::Write(p, "gnutar", "none", {good, {"second.mod", SecondSong(), ""}}));
+         ASSERT_TRUE(
+             testarchive::Write(p, "gnutar", "none", {good, {"second.mod", SecondSong(), ""}}));
          cut(p, 0.6);
        },
        {"second.mod: left out: damaged (Truncated tar archive)"},
@@ -208,20 +232,26 @@ TEST(Archives, BadArchivesLeaveOutWhatTheyCannotGiveWithALineEach) {
        {}},
       {"escaping.zip",
        [&](const fs::path& p) {
-         zip(p, {{"../up.mod", FirstSong(), ""}, {"/root.mod", FirstSong(), ""}, {"a/../../out.mod", FirstSong(), ""}, good});
+         zip(p, {{"../up.mod", FirstSong(), ""},
+                 {"/root.mod", FirstSong(), ""},
+                 {"a/../../out.mod", FirstSong(), ""},
+                 good});
        },
-       {"../up.mod: left out: its path leads out of the archive", "/root.mod: left out: its path leads out of the archive",
+       {"../up.mod: left out: its path leads out of the archive",
+        "/root.mod: left out: its path leads out of the archive",
         "a/../../out.mod: left out: its path leads out of the archive"},
        {"good.mod"}},
       {"links.tar",
        [&](const fs::path& p) {
-         ASSERT_TRUE(testarchive::Write(p, "gnutar", "none", {good, {"link.mod", {}, "/etc/passwd"}}));
+         ASSERT_TRUE(
+             testarchive::Write(p, "gnutar", "none", {good, {"link.mod", {}, "/etc/passwd"}}));
        },
        {"link.mod: left out: a link"},
        {"good.mod"}},
       {"large.zip",
        [&](const fs::path& p) {
-         ASSERT_TRUE(testarchive::Write(p, "zip", "none", {{"huge.mod", Filler((64u << 20) + 1), ""}, good},
+         ASSERT_TRUE(testarchive::Write(p, "zip", "none",
+                                        {{"huge.mod", Filler((64u << 20) + 1), ""}, good},
                                         "zip:compression=deflate,zip:compression-level=1"));
        },
        {"huge.mod: left out: larger than 64 MB unpacked"},
@@ -229,14 +259,20 @@ TEST(Archives, BadArchivesLeaveOutWhatTheyCannotGiveWithALineEach) {
       {"many.zip",
        [&](const fs::path& p) {
          std::vector<Item> items;
-         for (int i = 1; i <= 10; ++i) items.push_back({"part" + std::to_string(i) + ".mod", Filler(60u << 20), ""});
-         ASSERT_TRUE(testarchive::Write(p, "zip", "none", items, "zip:compression=deflate,zip:compression-level=1"));
+         for (int i = 1; i <= 10; ++i)
+           items.push_back({"part" + std::to_string(i) + ".mod", Filler(60u << 20), ""});
+         ASSERT_TRUE(testarchive::Write(p, "zip", "none", items,
+                                        "zip:compression=deflate,zip:compression-level=1"));
        },
        {"part9.mod: left out: the archive unpacks to more than 512 MB, so does all after it"},
-       {"part1.mod", "part2.mod", "part3.mod", "part4.mod", "part5.mod", "part6.mod", "part7.mod", "part8.mod"}},
+       {"part1.mod", "part2.mod", "part3.mod", "part4.mod", "part5.mod", "part6.mod", "part7.mod",
+        "part8.mod"}},
       {"huge.mod.gz",
-       [&](const fs::path& p) { ASSERT_TRUE(testarchive::Write(p, "raw", "gzip", {{"huge.mod", Filler((64u << 20) + 1), ""}},
-                                                        "gzip:compression-level=1")); },
+       [&](const fs::path& p) {
+         ASSERT_TRUE(testarchive::Write(p, "raw", "gzip",
+                                        {{"huge.mod", Filler((64u << 20) + 1), ""}},
+                                        "gzip:compression-level=1"));
+       },
        {"larger than 64 MB unpacked"},
        {}},
       {"cut.mod.xz",
@@ -271,12 +307,14 @@ TEST(Archives, BadArchivesLeaveOutWhatTheyCannotGiveWithALineEach) {
     c.make(path);
     auto unpacked = files.Look(path.string());
     std::vector<std::string> kept;
-    if (unpacked) for (const auto& m : unpacked->members) kept.push_back(m.path);
+    if (unpacked)
+      for (const auto& m : unpacked->members) kept.push_back(m.path);
     EXPECT_EQ(kept, c.kept);
     std::vector<std::string> notes = files.TakeNotes();
     ASSERT_EQ(notes.size(), c.notes.size()) << testing::PrintToString(notes);
     for (size_t i = 0; i < notes.size(); ++i) {
-      EXPECT_EQ(notes[i].rfind("qvmod: " + std::string(c.file) + ": " + c.notes[i], 0), 0u) << notes[i];
+      EXPECT_EQ(notes[i].rfind("qvmod: " + std::string(c.file) + ": " + c.notes[i], 0), 0u)
+          << notes[i];
     }
     // What is kept unpacks to what was put in.
     for (const std::string& member : kept) {

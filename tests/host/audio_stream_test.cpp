@@ -65,7 +65,8 @@ TEST(AudioStream, TheLeadGrowsWhenTheDeviceIsStarvedAndShrinksSlowlyWhenSmooth) 
   size_t made = kChunk / 2;
   Make(device, 20 * kChunk, made);
   made += 20 * kChunk;
-  for (pc::Time played = 0; played < kSmoothSpan + kSmoothSpan / 2; played += pc::Seconds(double(kChunk) / kRate)) {
+  for (pc::Time played = 0; played < kSmoothSpan + kSmoothSpan / 2;
+       played += pc::Seconds(double(kChunk) / kRate)) {
     device.Pull(kChunk);
     Make(device, kChunk, made);
     made += kChunk;
@@ -107,7 +108,7 @@ TEST(AudioStream, TheClockWaitsWhenTheDeviceRunsDryAndTheSoundGoesOnWithTheNextF
   // Take the silence out: the smooth run's sound, sample for sample.
   size_t first_gap = 0;
   while (first_gap < heard.size() && !(heard[first_gap] == 0 && heard[first_gap + 1] == 0 &&
-                                        first_gap > 2 * kChunk && heard[first_gap + 2] == 0)) {
+                                       first_gap > 2 * kChunk && heard[first_gap + 2] == 0)) {
     first_gap += 2;
   }
   ASSERT_LT(first_gap, heard.size());
@@ -147,7 +148,8 @@ TEST(AudioStream, BusySilenceIsSkippedAndItsTimeCountedAsPlayed) {
   std::vector<int16_t> silence(2 * kSilent, 0);
   device.TakeFrames(silence.data(), kSilent, kVoices);
   EXPECT_TRUE(device.SkipSilence());
-  pc::Time skipped = pc::Time(double(kSilent) * kVoices * double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
+  pc::Time skipped =
+      pc::Time(double(kSilent) * kVoices * double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
   EXPECT_EQ(device.Played(), skipped);
 
   std::vector<int16_t> tone = Tone(kChunk, 0);
@@ -158,7 +160,8 @@ TEST(AudioStream, BusySilenceIsSkippedAndItsTimeCountedAsPlayed) {
   size_t first_sound = 0;
   while (first_sound < take.size() && take[first_sound] == 0.0f) ++first_sound;
   EXPECT_LT(first_sound, 2 * size_t(16)) << "the skipped silence was queued";
-  EXPECT_NEAR(pc::ToSeconds(device.Played()), pc::ToSeconds(skipped) + double(kChunk) / kRate, 1e-6);
+  EXPECT_NEAR(pc::ToSeconds(device.Played()), pc::ToSeconds(skipped) + double(kChunk) / kRate,
+              1e-6);
   EXPECT_GE(device.Heard(), skipped);
 }
 
@@ -187,7 +190,8 @@ TEST(AudioStream, APauseLetsTheDevicesBufferGoAndPlaysItAgainAfter) {
   heard.resize(heard.size() - 2 * 2 * kChunk);
   EXPECT_NEAR(pc::ToSeconds(before - paused.Played()), 2.0 * kChunk / kRate, 1e-6);
   std::vector<float> while_paused = paused.Pull(kChunk);
-  EXPECT_TRUE(std::all_of(while_paused.begin(), while_paused.end(), [](float f) { return f == 0.0f; }));
+  EXPECT_TRUE(
+      std::all_of(while_paused.begin(), while_paused.end(), [](float f) { return f == 0.0f; }));
   paused.Hold(false);
   for (int i = 0; i < 5; ++i) {
     std::vector<float> take = paused.Pull(kChunk);

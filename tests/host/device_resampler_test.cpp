@@ -28,14 +28,16 @@ TEST(DeviceResampler, ATonesLengthAndLoudnessSurviveAtTheDevicesRate) {
       size_t frames = size_t(card_hz / 2);
       std::vector<int16_t> lr(2 * frames);
       for (size_t i = 0; i < frames; ++i) {
-        lr[2 * i] = lr[2 * i + 1] = int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * 1000 * double(i) / card_hz)));
+        lr[2 * i] = lr[2 * i + 1] = int16_t(
+            std::lround(16384 * std::sin(2 * std::numbers::pi * 1000 * double(i) / card_hz)));
       }
-      for (size_t at = 0; at < frames; at += 37) resampler.Process(&lr[2 * at], std::min<size_t>(37, frames - at), out);
+      for (size_t at = 0; at < frames; at += 37)
+        resampler.Process(&lr[2 * at], std::min<size_t>(37, frames - at), out);
       seconds += 0.5;
       due += double(frames) * c.device_hz / card_hz;
     }
-    std::string what = std::to_string(c.voices_before) + "->" + std::to_string(c.voices_after) + " voices at " +
-                       std::to_string(int(c.device_hz));
+    std::string what = std::to_string(c.voices_before) + "->" + std::to_string(c.voices_after) +
+                       " voices at " + std::to_string(int(c.device_hz));
     double made = double(out.size() / 2) / c.device_hz;
     EXPECT_LE(made, seconds + 0.001) << what;
     EXPECT_GE(made, seconds - 0.060) << what << ": held back more than a filter's worth";
@@ -47,7 +49,8 @@ TEST(DeviceResampler, ATonesLengthAndLoudnessSurviveAtTheDevicesRate) {
       double sum = 0;
       size_t first = size_t(from * c.device_hz), count = size_t(0.3 * c.device_hz);
       for (size_t i = first; i < first + count; ++i) sum += double(out[2 * i]) * out[2 * i];
-      EXPECT_NEAR(std::sqrt(sum / double(count)), 0.5 / std::numbers::sqrt2, 0.01) << what << " from " << from;
+      EXPECT_NEAR(std::sqrt(sum / double(count)), 0.5 / std::numbers::sqrt2, 0.01)
+          << what << " from " << from;
     }
   }
 }

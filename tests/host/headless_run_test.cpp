@@ -71,9 +71,9 @@ TEST(HeadlessRun, ResultHasTheExitCodeAndTheFinalScreen) {
 }
 
 TEST(HeadlessRun, BadCommandLinesRunNothing) {
-  for (const auto& words : {std::vector<std::string>{"--bogus"},
-                            std::vector<std::string>{"--keys", "1:Nope"},
-                            std::vector<std::string>{"--heap=9999"}}) {
+  for (const auto& words :
+       {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--keys", "1:Nope"},
+        std::vector<std::string>{"--heap=9999"}}) {
     g_ran = false;
     RunResult r = RunBody(words, WriteAndHalt);
     EXPECT_FALSE(g_ran);
@@ -185,13 +185,14 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 TEST(HeadlessRun, ShotsAtTheirTimesAndTheFinalFiles) {
   auto dir = TestDir();
-  for (const char* f : {"shot1.txt", "shot2.png", "final.txt", "final.png", "early.png", "late.txt"}) {
+  for (const char* f :
+       {"shot1.txt", "shot2.png", "final.txt", "final.png", "early.png", "late.txt"}) {
     std::filesystem::remove(dir / f);
   }
   RunResult r = RunBody({"--no-gus", "--shot", "0.5:" + (dir / "shot1.txt").string(),
-                     "--shot=1.5:" + (dir / "shot2.png").string(),
-                     "--dump", (dir / "final.txt").string(), "--png", (dir / "final.png").string()},
-                    TextThenGraphics);
+                         "--shot=1.5:" + (dir / "shot2.png").string(), "--dump",
+                         (dir / "final.txt").string(), "--png", (dir / "final.png").string()},
+                        TextThenGraphics);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.stderr_text, "");
   std::string shot1 = ReadAll(dir / "shot1.txt");
@@ -201,7 +202,8 @@ TEST(HeadlessRun, ShotsAtTheirTimesAndTheFinalFiles) {
   EXPECT_NE(ReadAll(dir / "final.txt").find("at 2.000000 s\nin text "), std::string::npos);
 
   // A shot due after the end is not taken, and the run says so.
-  RunResult late = RunBody({"--no-gus", "--shot=5:" + (dir / "late.txt").string()}, TextThenGraphics);
+  RunResult late =
+      RunBody({"--no-gus", "--shot=5:" + (dir / "late.txt").string()}, TextThenGraphics);
   EXPECT_FALSE(std::filesystem::exists(dir / "late.txt"));
   EXPECT_NE(late.stderr_text.find("--shot: the run ended before"), std::string::npos);
 
@@ -245,9 +247,8 @@ TEST(HeadlessRun, TheSameCommandLineGivesTheSameScreenAndSamples) {
   std::vector<RunResult> runs;
   for (const char* name : {"same1.wav", "same2.wav"}) {
     std::string wav = (TestDir() / name).string();
-    runs.push_back(HeadlessRun({"--time-limit=4", "--keys", "1:Enter 2:Down 2.5:Enter", "--wav", wav,
-                                song},
-                               context));
+    runs.push_back(HeadlessRun(
+        {"--time-limit=4", "--keys", "1:Enter 2:Down 2.5:Enter", "--wav", wav, song}, context));
     wavs.push_back(ReadAll(wav));
   }
   EXPECT_EQ(runs[0].exit_code, runs[1].exit_code);
@@ -259,8 +260,7 @@ TEST(HeadlessRun, TheSameCommandLineGivesTheSameScreenAndSamples) {
 
 void SpinWithoutTouchingThePc() {
   volatile bool forever = true;
-  while (forever) {
-  }
+  while (forever) {}
 }
 
 TEST(HeadlessRunDeathTest, WatchdogEndsALoopThatNeverTouchesThePc) {
@@ -269,8 +269,8 @@ TEST(HeadlessRunDeathTest, WatchdogEndsALoopThatNeverTouchesThePc) {
   context.program_dir = QVMOD_BUILD_DIR;
   context.program = SpinWithoutTouchingThePc;
   context.watchdog = true;
-  EXPECT_EXIT(HeadlessRun({"--no-gus"}, context),
-              ::testing::ExitedWithCode(kWatchdogExitCode), "clock has stood still");
+  EXPECT_EXIT(HeadlessRun({"--no-gus"}, context), ::testing::ExitedWithCode(kWatchdogExitCode),
+              "clock has stood still");
 }
 
 // A display that hangs once for longer than the watchdog waits, as a stalled terminal or
@@ -304,7 +304,8 @@ TEST(HeadlessRunDeathTest, WatchdogLeavesTheHostsOwnWaitsAlone) {
     NoPacer pacer;
     std::string notes;
     bool output_failed = false;
-    std::_Exit(RunOnPc(options, context, {&display, &audio, &pacer}, notes, output_failed).value_or(-1));
+    std::_Exit(
+        RunOnPc(options, context, {&display, &audio, &pacer}, notes, output_failed).value_or(-1));
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }

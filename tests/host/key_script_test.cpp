@@ -45,11 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Modifiers alone: Alt held while X is tapped later; the right ones are grey.
         ScriptCase{"1:+Alt 1.5:X 2:-Alt",
                    {{S(1), 0x38}, {S(1.5), 0x2D}, {S(1.54), 0xAD}, {S(2), 0xB8}}},
-        ScriptCase{"1:+LShift 2:+RShift 3:-Ctrl",
-                   {{S(1), 0x2A}, {S(2), 0x36}, {S(3), 0x9D}}},
+        ScriptCase{"1:+LShift 2:+RShift 3:-Ctrl", {{S(1), 0x2A}, {S(2), 0x36}, {S(3), 0x9D}}},
         ScriptCase{"1:+RCtrl 2:-RAlt", {{S(1), 0xE0}, {S(1), 0x1D}, {S(2), 0xE0}, {S(2), 0xB8}}},
-        ScriptCase{"1:F12 2:0 3:Esc", {{S(1), 0x58}, {S(1.04), 0xD8}, {S(2), 0x0B}, {S(2.04), 0x8B},
-                                       {S(3), 0x01}, {S(3.04), 0x81}}},
+        ScriptCase{"1:F12 2:0 3:Esc",
+                   {{S(1), 0x58},
+                    {S(1.04), 0xD8},
+                    {S(2), 0x0B},
+                    {S(2.04), 0x8B},
+                    {S(3), 0x01},
+                    {S(3.04), 0x81}}},
         // Written out of order, the events still come in time order; blanks of any width.
         ScriptCase{"  3:+A \t 1:+B\n", {{S(1), 0x30}, {S(3), 0x1E}}},
         // Any key by its scan code, grey ones with their prefix; comments to the line's end.
@@ -71,9 +75,9 @@ TEST_P(KeyScriptRefuses, WithOneLineNamingTheWord) {
 INSTANTIATE_TEST_SUITE_P(Malformed, KeyScriptRefuses,
                          ::testing::Values("Enter", "x:Enter", "-1:Enter", "1e3:Enter", "1..2:A",
                                            ".:A", "1:", "1:+", "1:-", "1:Foo", "1:enter", "1:Alt+",
-                                           "1:X+Alt", "1:Alt++X", "1:Shift", "1:a", "1:F0", "1:F13", "1:F1x",
-                                           "1:#", "1:#1", "1:#00", "1:#80", "1:#E0", "1:#E1_1C",
-                                           "1:#E11C", "1:#1G", "1:#60"));
+                                           "1:X+Alt", "1:Alt++X", "1:Shift", "1:a", "1:F0", "1:F13",
+                                           "1:F1x", "1:#", "1:#1", "1:#00", "1:#80", "1:#E0",
+                                           "1:#E1_1C", "1:#E11C", "1:#1G", "1:#60"));
 
 // A recorded time, written and read back, is the PC's time to the unit.
 TEST(KeyScript, RecordedTimesReadBackExactly) {
@@ -110,7 +114,8 @@ TEST(KeyScript, EveryKeysNameReadsBackAsThatKey) {
 TEST(KeyScript, TwoHundredThousandTapsAreParsedAndScheduledAtOnce) {
   std::string script;
   for (int i = 0; i < 200000; ++i) {
-    script += std::to_string(1 + i / 100) + "." + std::to_string(i % 100 / 10) + std::to_string(i % 10) + ":Down ";
+    script += std::to_string(1 + i / 100) + "." + std::to_string(i % 100 / 10) +
+              std::to_string(i % 10) + ":Down ";
   }
   Events events;
   std::string error;

@@ -24,8 +24,8 @@ constexpr pc::Time kLead = pc::Seconds(0.1);
 struct RecordingDevice : AudioOutput, PlaybackClock, KeySource {
   WavWriter sent;
   pc::Time made = 0, played = 0, skipped = 0;
-  double first_sound = -1;        // seconds
-  std::vector<pc::Time> waits;    // the PC's time at each wait
+  double first_sound = -1;      // seconds
+  std::vector<pc::Time> waits;  // the PC's time at each wait
   void TakeFrames(const int16_t* lr, size_t frames, unsigned voices) override {
     for (size_t i = 0; i < 2 * frames && first_sound < 0; ++i) {
       if (lr[i] != 0) first_sound = pc::ToSeconds(made) + double(i / 2) * voices / pc::kGf1VoiceHz;
@@ -43,7 +43,8 @@ struct RecordingDevice : AudioOutput, PlaybackClock, KeySource {
     return true;
   }
   void Wait(std::chrono::nanoseconds up_to) override {
-    if (pause && pc::Now() >= pause_at && !pause->Paused() && paused_waits.empty()) pause->SetPaused(true);
+    if (pause && pc::Now() >= pause_at && !pause->Paused() && paused_waits.empty())
+      pause->SetPaused(true);
     if (pause && pause->Paused()) {
       paused_waits.push_back(pc::Now());
       if (paused_waits.size() == 50) pause->SetPaused(false);
@@ -85,15 +86,16 @@ void RealTime(const std::vector<std::string>& words, RecordingDevice& device) {
   RealTimePacer pacer(&device, &device, &display, device.pause);
   std::string notes;
   bool output_failed = false;
-  ASSERT_TRUE(RunOnPc(options, Context(), {&display, &device, &pacer}, notes, output_failed)) << notes;
+  ASSERT_TRUE(RunOnPc(options, Context(), {&display, &device, &pacer}, notes, output_failed))
+      << notes;
   EXPECT_FALSE(output_failed);
   pc::PowerOff();
 }
 
 std::string HeadlessWav() {
   auto wav = testsupport::TestFilesDir() / "live-start.wav";
-  RunResult headless =
-      HeadlessRun({"--whole-run", "--time-limit=3", "--loops", "0", "--wav", wav.string(), Song()}, Context());
+  RunResult headless = HeadlessRun(
+      {"--whole-run", "--time-limit=3", "--loops", "0", "--wav", wav.string(), Song()}, Context());
   EXPECT_EQ(headless.exit_code, 255);
   return ReadAll(wav);
 }
@@ -109,7 +111,8 @@ TEST(LiveStart, TheSongStartsAtOnceAndItsSoundIsTheHeadlessOne) {
   ASSERT_FALSE(device.waits.empty());
   double first_sound = device.first_sound, first_wait = pc::ToSeconds(device.waits.front());
   EXPECT_GT(first_sound, 0.4) << "the start-up and load take the PC this long";
-  EXPECT_GE(first_wait, first_sound - pc::ToSeconds(kRefreshPeriod)) << "the start-up was waited for";
+  EXPECT_GE(first_wait, first_sound - pc::ToSeconds(kRefreshPeriod))
+      << "the start-up was waited for";
   EXPECT_GT(pc::ToSeconds(device.skipped), first_sound - 0.05);
   EXPECT_GE(device.waits.size(), 18u) << "the song was not paced";
 
@@ -144,7 +147,8 @@ TEST(LiveStart, TheFileSelectorKeepsPace) {
   EXPECT_LT(pc::ToSeconds(device.skipped), 0.5);
   // Between its first wait and Esc, no more than the lead and a refresh goes by unwaited.
   for (size_t i = 1; i < device.waits.size() && device.waits[i] < pc::Seconds(2); ++i) {
-    EXPECT_LE(device.waits[i] - device.waits[i - 1], kLead + 2 * kRefreshPeriod) << "at " << pc::ToSeconds(device.waits[i]);
+    EXPECT_LE(device.waits[i] - device.waits[i - 1], kLead + 2 * kRefreshPeriod)
+        << "at " << pc::ToSeconds(device.waits[i]);
   }
 }
 

@@ -28,11 +28,11 @@ TEST(Options, DefaultsAreThePcOfTheDesign) {
 }
 
 TEST(Options, ValuesAfterEqualsOrAsTheNextWord) {
-  for (const auto& words : {std::vector<std::string>{"--cpu=386", "--ems=3.2:16", "--heap=300",
-                                                      "--gus-mem=512", "--time-limit=2.5"},
-                            std::vector<std::string>{"--cpu", "386", "--ems", "3.2:16", "--heap",
-                                                      "300", "--gus-mem", "512", "--time-limit",
-                                                      "2.5"}}) {
+  for (const auto& words :
+       {std::vector<std::string>{"--cpu=386", "--ems=3.2:16", "--heap=300", "--gus-mem=512",
+                                 "--time-limit=2.5"},
+        std::vector<std::string>{"--cpu", "386", "--ems", "3.2:16", "--heap", "300", "--gus-mem",
+                                 "512", "--time-limit", "2.5"}}) {
     Options o = Parse(words);
     EXPECT_EQ(o.machine.cpu, pc::CpuClass::k80386);
     EXPECT_EQ(o.machine.ems_version, 0x32);
@@ -45,8 +45,8 @@ TEST(Options, ValuesAfterEqualsOrAsTheNextWord) {
 }
 
 TEST(Options, SwitchesFilesAndShots) {
-  Options o = Parse({"--headless", "--no-vga", "--no-gus", "--ems=none", "--cpu=8088",
-                     "--wav", "a.wav", "--dump=a.txt", "--png", "a.png", "--shot", "1.5:s1.png",
+  Options o = Parse({"--headless", "--no-vga", "--no-gus", "--ems=none", "--cpu=8088", "--wav",
+                     "a.wav", "--dump=a.txt", "--png", "a.png", "--shot", "1.5:s1.png",
                      "--shot=20:s2.txt", "--keys", "1:Esc"});
   EXPECT_TRUE(o.headless);
   EXPECT_FALSE(o.machine.vga);
@@ -87,33 +87,28 @@ TEST_P(OptionsRefuse, WithOneClearLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadWords, OptionsRefuse,
-    ::testing::Values(BadCase{{"--fast"}, "unknown option '--fast'"},
-                      BadCase{{"--Headless"}, "unknown option"},
-                      BadCase{{"--keys"}, "--keys needs a value"},
-                      BadCase{{"--no-gus=1"}, "--no-gus takes no value"},
-                      BadCase{{"--cpu=586"}, "--cpu: bad value '586'"},
-                      BadCase{{"--cpu="}, "--cpu: bad value"},
-                      BadCase{{"--ems=4:512"}, "--ems: bad value"},
-                      BadCase{{"--ems=4.0:2049"}, "--ems: bad value"},
-                      BadCase{{"--ems=4.0"}, "--ems: bad value"},
-                      BadCase{{"--ems=0.9:4"}, "--ems: bad value"},
-                      BadCase{{"--gus-mem=300"}, "--gus-mem: bad value"},
-                      BadCase{{"--gus-mem=0"}, "--gus-mem: bad value"},
-                      BadCase{{"--gus-mem=2048"}, "--gus-mem: bad value"},
-                      BadCase{{"--heap=0"}, "--heap: bad value"},
-                      BadCase{{"--heap=621"}, "--heap: bad value"},
-                      BadCase{{"--heap=-5"}, "--heap: bad value"},
-                      BadCase{{"--time-limit=soon"}, "--time-limit: bad value"},
-                      BadCase{{"--time-limit=-1"}, "--time-limit: bad value"},
-                      BadCase{{"--shot=pic.png"}, "--shot: bad value"},
-                      BadCase{{"--shot=1:"}, "--shot: bad value"},
-                      BadCase{{"--wav="}, "--wav: bad value"},
-                      BadCase{{"--flac="}, "--flac: bad value"},
-                      BadCase{{"--loops=-1"}, "--loops: bad value"},
-                      BadCase{{"--loops=65536"}, "--loops: bad value"},
-                      BadCase{{"--rate=22050"}, "--rate: bad value '22050' (expected 44100 or 48000)"},
-                      BadCase{{"--quiet-end"}, "--quiet-end needs --time-limit"},
-                      BadCase{{"--keys=1:Esc 2:Bogus"}, "--keys: unknown key name 'Bogus'"}));
+    ::testing::Values(
+        BadCase{{"--fast"}, "unknown option '--fast'"}, BadCase{{"--Headless"}, "unknown option"},
+        BadCase{{"--keys"}, "--keys needs a value"},
+        BadCase{{"--no-gus=1"}, "--no-gus takes no value"},
+        BadCase{{"--cpu=586"}, "--cpu: bad value '586'"}, BadCase{{"--cpu="}, "--cpu: bad value"},
+        BadCase{{"--ems=4:512"}, "--ems: bad value"},
+        BadCase{{"--ems=4.0:2049"}, "--ems: bad value"}, BadCase{{"--ems=4.0"}, "--ems: bad value"},
+        BadCase{{"--ems=0.9:4"}, "--ems: bad value"},
+        BadCase{{"--gus-mem=300"}, "--gus-mem: bad value"},
+        BadCase{{"--gus-mem=0"}, "--gus-mem: bad value"},
+        BadCase{{"--gus-mem=2048"}, "--gus-mem: bad value"},
+        BadCase{{"--heap=0"}, "--heap: bad value"}, BadCase{{"--heap=621"}, "--heap: bad value"},
+        BadCase{{"--heap=-5"}, "--heap: bad value"},
+        BadCase{{"--time-limit=soon"}, "--time-limit: bad value"},
+        BadCase{{"--time-limit=-1"}, "--time-limit: bad value"},
+        BadCase{{"--shot=pic.png"}, "--shot: bad value"},
+        BadCase{{"--shot=1:"}, "--shot: bad value"}, BadCase{{"--wav="}, "--wav: bad value"},
+        BadCase{{"--flac="}, "--flac: bad value"}, BadCase{{"--loops=-1"}, "--loops: bad value"},
+        BadCase{{"--loops=65536"}, "--loops: bad value"},
+        BadCase{{"--rate=22050"}, "--rate: bad value '22050' (expected 44100 or 48000)"},
+        BadCase{{"--quiet-end"}, "--quiet-end needs --time-limit"},
+        BadCase{{"--keys=1:Esc 2:Bogus"}, "--keys: unknown key name 'Bogus'"}));
 
 TEST(Options, ShortHelpAndVersionUntilTheOptionsEnd) {
   EXPECT_TRUE(Parse({"-h"}).help);
@@ -137,15 +132,16 @@ TEST(Options, LoopsDefaultToOnePassOnlyForHeadlessSoundFiles) {
       {{"--headless", "--wav=a.wav", "--loops=0"}, 0},
       {{"--loops=3"}, 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(LoopsOf(Parse(c.words)), c.loops) << ::testing::PrintToString(c.words);
+  for (const auto& c : cases)
+    EXPECT_EQ(LoopsOf(Parse(c.words)), c.loops) << ::testing::PrintToString(c.words);
 }
 
 TEST(Options, HelpNamesEveryOption) {
   std::string help = HelpText();
-  for (const char* name : {"--headless", "--window", "--keys", "--time-limit", "--wav", "--dump",
-                           "--png", "--shot", "--cpu", "--no-vga", "--ems", "--no-gus",
-                           "--gus-mem", "--heap", "--help", "--version", "--loops", "--rate",
-                           "--flac", "--quiet-end"}) {
+  for (const char* name :
+       {"--headless", "--window",  "--keys",   "--time-limit", "--wav",    "--dump",     "--png",
+        "--shot",     "--cpu",     "--no-vga", "--ems",        "--no-gus", "--gus-mem",  "--heap",
+        "--help",     "--version", "--loops",  "--rate",       "--flac",   "--quiet-end"}) {
     EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
   }
 }

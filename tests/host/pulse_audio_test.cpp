@@ -28,8 +28,10 @@ TEST_F(PrivatePulse, PlaysAllTheCardMadeAndHearsItLast) {
   double card_hz = double(pc::kGf1VoiceHz) / 32;
   size_t frames = size_t(card_hz * 0.5);
   std::vector<int16_t> lr(2 * frames);
-  for (size_t i = 0; i < frames; ++i) lr[2 * i] = lr[2 * i + 1] = int16_t(8000 * std::sin(double(i) * 0.05));
-  for (size_t at = 0; at < frames; at += 500) audio->TakeFrames(&lr[2 * at], std::min<size_t>(500, frames - at), 32);
+  for (size_t i = 0; i < frames; ++i)
+    lr[2 * i] = lr[2 * i + 1] = int16_t(8000 * std::sin(double(i) * 0.05));
+  for (size_t at = 0; at < frames; at += 500)
+    audio->TakeFrames(&lr[2 * at], std::min<size_t>(500, frames - at), 32);
   // A null sink that was idle wakes at its old, long period first.
   for (int i = 0; i < 50 && audio->Played() < pc::Seconds(0.49); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-#include <fstream>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,8 +105,10 @@ TEST(QvmodBinary, HelpAndVersion) {
   // Said within the options' wrapped lines.
   std::string flowing;
   for (char c : help.out) {
-    if (c != ' ' && c != '\n') flowing += c;
-    else if (!flowing.empty() && flowing.back() != ' ') flowing += ' ';
+    if (c != ' ' && c != '\n')
+      flowing += c;
+    else if (!flowing.empty() && flowing.back() != ' ')
+      flowing += ' ';
   }
   EXPECT_NE(flowing.find("--wav at the card's 19293.75 Hz, labelled 19294 Hz"), std::string::npos);
   EXPECT_NE(flowing.find("in a list the times start again with each song"), std::string::npos);
@@ -164,7 +165,8 @@ TEST(QvmodBinary, SeveralSongsPlayInTurnUntilAltXOrTheUserBreak) {
     // A limit that ends a song says so, naming it.
     const bool limited = c.code == 255;
     for (const char* song : {"a.mod", "b.mod"}) {
-      const std::string line = "qvmod: " + (dir / song).string() + ": ended at the time limit, 2 s\n";
+      const std::string line =
+          "qvmod: " + (dir / song).string() + ": ended at the time limit, 2 s\n";
       EXPECT_EQ(p.err.find(line) != std::string::npos, limited) << p.err;
     }
   }
@@ -176,8 +178,8 @@ TEST(QvmodBinary, NoTwoSongsNorTwoOutputsWriteTheSameFile) {
   const struct {
     const char* option;
     const char* ext;
-  } kOutputs[] = {{"--wav", ".wav"},   {"--flac", ".flac"}, {"--video", ".mkv"},
-                  {"--dump", ".txt"},  {"--png", ".png"},   {"--shot", ".png"}};
+  } kOutputs[] = {{"--wav", ".wav"},  {"--flac", ".flac"}, {"--video", ".mkv"},
+                  {"--dump", ".txt"}, {"--png", ".png"},   {"--shot", ".png"}};
   fs::path dir = ListDir("list-names");
   fs::create_directories(dir / "other");
   fs::copy_file(dir / "a.mod", dir / "other" / "a.mod");
@@ -192,19 +194,21 @@ TEST(QvmodBinary, NoTwoSongsNorTwoOutputsWriteTheSameFile) {
 
     Process no_name = RunQvmod({"--headless", o.option, value(fixed), a, b});
     EXPECT_EQ(no_name.exit_code, 2);
-    EXPECT_NE(no_name.err.find(std::string(o.option) + " '" + fixed + "'"), std::string::npos) << no_name.err;
+    EXPECT_NE(no_name.err.find(std::string(o.option) + " '" + fixed + "'"), std::string::npos)
+        << no_name.err;
     EXPECT_NE(no_name.err.find("%n"), std::string::npos) << no_name.err;
 
     Process same_name = RunQvmod({"--headless", o.option, value(named), a, b, other_a});
     EXPECT_EQ(same_name.exit_code, 2);
     const std::string written = (dir / "a").string() + o.ext;
-    EXPECT_EQ(same_name.err, "qvmod: '" + a + "' and '" + other_a + "' would both write '" + written + "'\n");
+    EXPECT_EQ(same_name.err,
+              "qvmod: '" + a + "' and '" + other_a + "' would both write '" + written + "'\n");
 
     // Another output of the run, by another path to the same file.
     const std::string other_option = std::string(o.option) == "--dump" ? "--png" : "--dump";
     const std::string twice = (dir / "other" / ".." / "twice").string() + o.ext;
-    Process same_file =
-        RunQvmod({"--headless", other_option, (dir / "twice").string() + o.ext, o.option, value(twice), a});
+    Process same_file = RunQvmod(
+        {"--headless", other_option, (dir / "twice").string() + o.ext, o.option, value(twice), a});
     EXPECT_EQ(same_file.exit_code, 2);
     for (const std::string& option : {other_option, std::string(o.option)}) {
       EXPECT_NE(same_file.err.find(option + " "), std::string::npos) << same_file.err;
@@ -212,7 +216,8 @@ TEST(QvmodBinary, NoTwoSongsNorTwoOutputsWriteTheSameFile) {
     EXPECT_NE(same_file.err.find(" would both write '"), std::string::npos) << same_file.err;
   }
   for (const char* left : {"out", "a", "b", "twice"}) {
-    for (const auto& o : kOutputs) EXPECT_FALSE(fs::exists(dir / (std::string(left) + o.ext))) << left << o.ext;
+    for (const auto& o : kOutputs)
+      EXPECT_FALSE(fs::exists(dir / (std::string(left) + o.ext))) << left << o.ext;
   }
 }
 
@@ -223,7 +228,8 @@ TEST(QvmodBinary, AFailedSongIsSaidAndTheListGoesOnToExit1) {
   Process p = RunQvmod({"--headless", "--wav", (dir / "%n.wav").string(), (dir / "a.mod").string(),
                         (dir / "bad.mod").string(), (dir / "b.mod").string()});
   EXPECT_EQ(p.exit_code, 1);
-  EXPECT_EQ(p.err, "qvmod: " + (dir / "bad.mod").string() + ": Error #30 Unrecognizable MOD format.\n");
+  EXPECT_EQ(p.err,
+            "qvmod: " + (dir / "bad.mod").string() + ": Error #30 Unrecognizable MOD format.\n");
   EXPECT_TRUE(fs::exists(dir / "b.wav"));
   // The PC's own exit code is the program's: its screen is the report's, as always.
   EXPECT_NE(p.out.find("\nError #30\nUnrecognizable MOD format.\n"), std::string::npos) << p.out;
@@ -241,8 +247,8 @@ TEST(QvmodBinary, TheUserBreakEndsAListWithItsOwnCodeAfterAFailedSong) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execl(exe.c_str(), exe.c_str(), "--headless", "--loops", "0", "--wav", wav.c_str(), bad.c_str(), a.c_str(),
-          nullptr);
+    execl(exe.c_str(), exe.c_str(), "--headless", "--loops", "0", "--wav", wav.c_str(), bad.c_str(),
+          a.c_str(), nullptr);
     _exit(127);
   }
   for (int i = 0; i < 2000 && !fs::exists(dir / "a.wav"); ++i) usleep(5000);
@@ -295,7 +301,8 @@ TEST_P(WavFinishedAt, ASignalDuringAHeadlessRender) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execl(exe.c_str(), exe.c_str(), "--headless", "--wav", wav.c_str(), QVMOD_BUILD_DIR "/DEMO.MOD", nullptr);
+    execl(exe.c_str(), exe.c_str(), "--headless", "--wav", wav.c_str(), QVMOD_BUILD_DIR "/DEMO.MOD",
+          nullptr);
     _exit(127);
   }
   auto size = [&wav] {
@@ -318,7 +325,8 @@ TEST_P(WavFinishedAt, ASignalDuringAHeadlessRender) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WavFinishedAt,
-                         ::testing::Values(EndingSignal{"Hangup", SIGHUP, 255}, EndingSignal{"Term", SIGTERM, 255},
+                         ::testing::Values(EndingSignal{"Hangup", SIGHUP, 255},
+                                           EndingSignal{"Term", SIGTERM, 255},
                                            EndingSignal{"Quit", SIGQUIT, 128 + SIGQUIT},
                                            EndingSignal{"User1", SIGUSR1, 128 + SIGUSR1},
                                            EndingSignal{"Alarm", SIGALRM, 128 + SIGALRM}),
@@ -326,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, WavFinishedAt,
 
 // "-" is standard output; the final screen then goes to standard error.
 TEST(QvmodBinary, WavToStandardOutputIsAStreamAndTheScreenGoesToStandardError) {
-  Process p = RunQvmod({"--headless", "--time-limit", "1", "--whole-run", "--wav", "-", QVMOD_BUILD_DIR "/DEMO.MOD"});
+  Process p = RunQvmod({"--headless", "--time-limit", "1", "--whole-run", "--wav", "-",
+                        QVMOD_BUILD_DIR "/DEMO.MOD"});
   EXPECT_EQ(p.exit_code, 255);
   ASSERT_GE(p.out.size(), 44u + 4 * (kWavRate - 1));
   std::vector<uint8_t> b(p.out.begin(), p.out.end());
@@ -350,7 +359,8 @@ class OutputRefused : public ::testing::TestWithParam<RefusedOutput> {};
 TEST_P(OutputRefused, WithExitCode2AndTheFilesUntouched) {
   std::string song = TempPath(std::string(GetParam().name) + "_song.mod");
   std::string text = TempPath(std::string(GetParam().name) + "_notes.txt");
-  std::filesystem::copy_file(QVMOD_BUILD_DIR "/DEMO.MOD", song, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(QVMOD_BUILD_DIR "/DEMO.MOD", song,
+                             std::filesystem::copy_options::overwrite_existing);
   std::ofstream(text) << "notes\n";
   std::vector<uint8_t> song_before = ReadBytes(song);
   std::vector<std::string> args{"--headless", "--time-limit", "1"};
@@ -366,7 +376,8 @@ TEST_P(OutputRefused, WithExitCode2AndTheFilesUntouched) {
   EXPECT_EQ(p.out, "");
   std::string named = std::string(GetParam().named) == "SONG" ? song : text;
   EXPECT_NE(p.err.find("'" + named + "'"), std::string::npos) << p.err;
-  EXPECT_EQ(p.err.find("looks like the song") != std::string::npos, GetParam().looks_like_the_song) << p.err;
+  EXPECT_EQ(p.err.find("looks like the song") != std::string::npos, GetParam().looks_like_the_song)
+      << p.err;
   EXPECT_EQ(ReadBytes(song), song_before);
   EXPECT_EQ(ReadBytes(text), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's', '\n'}));
   std::filesystem::remove(song);
@@ -391,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QvmodBinary, ALongKeyScriptEndsWithTheRun) {
   std::string keys;
   for (int i = 0; i < 2000; ++i) keys += std::to_string(1 + i) + ":Down ";
-  Process p = RunQvmod({"--headless", "--time-limit", "2", "--keys", keys, QVMOD_BUILD_DIR "/DEMO.MOD"});
+  Process p =
+      RunQvmod({"--headless", "--time-limit", "2", "--keys", keys, QVMOD_BUILD_DIR "/DEMO.MOD"});
   EXPECT_EQ(p.exit_code, 255) << p.err;
   EXPECT_NE(p.out.find("Execution aborted."), std::string::npos) << p.out;
 }
@@ -426,7 +438,8 @@ TEST(QvmodBinary, SoundFallsBackToSdlAndThenToSilence) {
     EXPECT_EQ(p.err.rfind(c.line, 0), 0u) << what << ": " << p.err;
     EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << what << ": " << p.err;
     EXPECT_NE(p.err.find("); playing silently\n"), std::string::npos) << what << ": " << p.err;
-    EXPECT_EQ(p.err.find("SDL2") != std::string::npos, std::string(c.audio) != "--audio=pulse") << what;
+    EXPECT_EQ(p.err.find("SDL2") != std::string::npos, std::string(c.audio) != "--audio=pulse")
+        << what;
   }
   unsetenv("PULSE_SERVER");
   setenv("SDL_AUDIODRIVER", "dummy", 1);

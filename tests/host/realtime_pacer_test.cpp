@@ -19,7 +19,9 @@ struct FakeWorld : KeySource, PlaybackClock {
     if (up_to.count() > 0) played += pc::Seconds(0.010);
   }
   pc::Time Played() override { return played; }
-  pc::Time Heard() override { return played > pc::Seconds(0.005) ? played - pc::Seconds(0.005) : 0; }
+  pc::Time Heard() override {
+    return played > pc::Seconds(0.005) ? played - pc::Seconds(0.005) : 0;
+  }
   pc::Time Lead() override { return kLead; }
 };
 
@@ -63,7 +65,9 @@ TEST(RealTimePacer, TheUserBreakEndsTheWait) {
 // A device that never plays does not hold the run for long.
 TEST(RealTimePacer, AStalledDeviceDoesNotStopTheRun) {
   struct Stalled : KeySource, PlaybackClock {
-    void Wait(std::chrono::nanoseconds up_to) override { std::this_thread::sleep_for(std::min(up_to, std::chrono::nanoseconds(20'000'000))); }
+    void Wait(std::chrono::nanoseconds up_to) override {
+      std::this_thread::sleep_for(std::min(up_to, std::chrono::nanoseconds(20'000'000)));
+    }
     pc::Time Played() override { return 0; }
     pc::Time Heard() override { return 0; }
     pc::Time Lead() override { return kLead; }
@@ -127,7 +131,8 @@ TEST(RealTimePacer, ShowsWhatIsHeardWhileItWaits) {
   EXPECT_EQ(display.shown[0], 0u);
   for (size_t i = 1; i < display.shown.size(); ++i) {
     EXPECT_GT(display.shown[i], display.shown[i - 1]);
-    EXPECT_EQ((display.shown[i] + pc::Seconds(0.005)) % pc::Seconds(0.010), 0u) << "not a time heard";
+    EXPECT_EQ((display.shown[i] + pc::Seconds(0.005)) % pc::Seconds(0.010), 0u)
+        << "not a time heard";
   }
 }
 

@@ -1,8 +1,8 @@
 // How the qvmod executable's recordings end: in real time, by a signal, with all the sound
 // played in the file; on a full disk, with the failure told and the files true to what
 // was written; and how a run ends when memory runs out.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -106,8 +106,9 @@ WavData ReadWav(const fs::path& path) {
 double FlacSeconds(const fs::path& path) {
   const std::string quoted = "'" + path.string() + "'";
   if (testsupport::Shell("flac -s -t " + quoted + " 2>/dev/null && echo ok") != "ok\n") return -1;
-  std::string bytes = testsupport::Shell("flac -s -d -c --force-raw-format --endian=little --sign=signed " +
-                                         quoted + " 2>/dev/null | wc -c");
+  std::string bytes =
+      testsupport::Shell("flac -s -d -c --force-raw-format --endian=little --sign=signed " +
+                         quoted + " 2>/dev/null | wc -c");
   return double(std::stoull(bytes)) / 4 / 44100;
 }
 
@@ -123,14 +124,17 @@ struct Ending {
   int code;
 };
 
-constexpr Ending kEndings[] = {
-    {"Interrupt", SIGINT, 255}, {"Term", SIGTERM, 255}, {"Hangup", SIGHUP, 255}, {"Kill", SIGKILL, 128 + SIGKILL}};
+constexpr Ending kEndings[] = {{"Interrupt", SIGINT, 255},
+                               {"Term", SIGTERM, 255},
+                               {"Hangup", SIGHUP, 255},
+                               {"Kill", SIGKILL, 128 + SIGKILL}};
 
 // Real-time recordings, FLAC and a WAV at --rate, each ended by each signal after a few
 // seconds: the file holds the sound played until then, less what was on its way to the
 // file after SIGKILL.
 TEST(RecordingEndings, RealTimeRecordingsKeepTheSoundPlayedWhateverEndsThem) {
-  if (testsupport::Shell("command -v flac") == "") GTEST_SKIP() << "skipped: no flac to check the files with";
+  if (testsupport::Shell("command -v flac") == "")
+    GTEST_SKIP() << "skipped: no flac to check the files with";
   const fs::path dir = testsupport::TestFilesDir() / "realtime-endings";
   fs::create_directories(dir);
   struct Recording {
@@ -145,8 +149,10 @@ TEST(RecordingEndings, RealTimeRecordingsKeepTheSoundPlayedWhateverEndsThem) {
     for (bool flac : {true, false}) {
       fs::path file = dir / (std::string(e.name) + (flac ? ".flac" : ".wav"));
       fs::remove(file);
-      std::vector<std::string> args = {flac ? "--flac" : "--wav", file.string(), "--rate", "44100", kDemo};
-      runs.push_back({&e, flac, file, Spawn(args, dir / (file.filename().string() + ".out"), "/dev/null")});
+      std::vector<std::string> args = {flac ? "--flac" : "--wav", file.string(), "--rate", "44100",
+                                       kDemo};
+      runs.push_back(
+          {&e, flac, file, Spawn(args, dir / (file.filename().string() + ".out"), "/dev/null")});
     }
   }
   // Each plays 4 s from its file's start; a loaded machine starts some later than others.
@@ -197,7 +203,8 @@ class FullDisk : public ::testing::Test {
     dir_ = testsupport::TestFilesDir() / "full-disk";
     fs::create_directories(dir_);
     if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "skipped: mounting a tmpfs is not permitted here (" << std::strerror(errno) << ")";
+      GTEST_SKIP() << "skipped: mounting a tmpfs is not permitted here (" << std::strerror(errno)
+                   << ")";
     }
     mounted_ = true;
   }
@@ -209,7 +216,8 @@ class FullDisk : public ::testing::Test {
     for (const fs::directory_entry& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
     std::string block(1024, '\0');
     std::ofstream filler(dir_ / "filler", std::ios::binary);
-    for (int kb = 0; kb < 64 - room_kb; ++kb) filler.write(block.data(), std::streamsize(block.size()));
+    for (int kb = 0; kb < 64 - room_kb; ++kb)
+      filler.write(block.data(), std::streamsize(block.size()));
   }
 
   fs::path dir_;
@@ -244,7 +252,8 @@ TEST_F(FullDisk, AFailedWriteOfAnyOutputIsToldAndGivesExitCode1) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(kDemo);
     const fs::path err = testsupport::TestFilesDir() / "full-disk.err";
-    const fs::path out = c.args.empty() ? dir_ / "screen.txt" : testsupport::TestFilesDir() / "full-disk.out";
+    const fs::path out =
+        c.args.empty() ? dir_ / "screen.txt" : testsupport::TestFilesDir() / "full-disk.out";
     EXPECT_EQ(ExitCode(Spawn(args, out, err)), 1);
     // The failure's line, and the time limit's, in either order.
     const std::string said = ReadText(err);
@@ -275,12 +284,15 @@ TEST_F(FullDisk, AListGoesOnAfterAFailedWrite) {
   fs::copy_file(kDemo, songs / "b.mod", fs::copy_options::overwrite_existing);
   Fill(16);
   const fs::path err = testsupport::TestFilesDir() / "full-disk-list.err";
-  int code = ExitCode(Spawn({"--headless", "--time-limit", "3", "--quiet-end", "--wav", (dir_ / "%n.wav").string(),
-                             (songs / "a.mod").string(), (songs / "b.mod").string()},
-                            "/dev/null", err));
+  int code = ExitCode(
+      Spawn({"--headless", "--time-limit", "3", "--quiet-end", "--wav", (dir_ / "%n.wav").string(),
+             (songs / "a.mod").string(), (songs / "b.mod").string()},
+            "/dev/null", err));
   EXPECT_EQ(code, 1);
   const std::string said = ReadText(err);
-  EXPECT_NE(said.find("qvmod: --wav: cannot write '" + (dir_ / "a.wav").string() + "'"), std::string::npos) << said;
+  EXPECT_NE(said.find("qvmod: --wav: cannot write '" + (dir_ / "a.wav").string() + "'"),
+            std::string::npos)
+      << said;
   EXPECT_NE(said.find("'" + (dir_ / "b.wav").string() + "'"), std::string::npos) << said;
 }
 
@@ -292,7 +304,8 @@ TEST(RecordingEndings, MemoryRunningOutEndsWithOneLineAndExitCode1) {
   int ran_out = 0;
   for (rlim_t mb = 40; mb >= 10; mb -= 2) {
     SCOPED_TRACE(std::to_string(mb) + " MB");
-    int code = ExitCode(Spawn({"--headless", "--time-limit", "1", kDemo}, "/dev/null", err, mb << 20));
+    int code =
+        ExitCode(Spawn({"--headless", "--time-limit", "1", kDemo}, "/dev/null", err, mb << 20));
     const std::string said = ReadText(err);
     if (code == 1) {
       ++ran_out;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,9 +53,7 @@ RunResult RunSong(std::vector<std::string> words) {
   return HeadlessRun(words, context);
 }
 
-double WavSeconds(const fs::path& path) {
-  return double(fs::file_size(path) - 44) / 4 / kCardRate;
-}
+double WavSeconds(const fs::path& path) { return double(fs::file_size(path) - 44) / 4 / kCardRate; }
 
 TEST(RenderEnd, ALoopingSongEndsAfterItsPasses) {
   const fs::path wav = Dir() / "loops.wav";
@@ -68,7 +66,8 @@ TEST(RenderEnd, ALoopingSongEndsAfterItsPasses) {
   // Within the play loop's pass and the way out after the song's end; a row is 19 ms.
   EXPECT_NEAR(WavSeconds(wav) - one, kPassSeconds, 0.001);
 
-  RunResult forever = RunSong({"--wav", wav.string(), "--loops=0", "--time-limit", "5", "--whole-run"});
+  RunResult forever =
+      RunSong({"--wav", wav.string(), "--loops=0", "--time-limit", "5", "--whole-run"});
   EXPECT_EQ(forever.exit_code, 255);
   EXPECT_NEAR(WavSeconds(wav), 5.0, 0.01);
 
@@ -80,7 +79,8 @@ TEST(RenderEnd, ALoopingSongEndsAfterItsPasses) {
 std::vector<uint8_t> WavData(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return bytes.size() > 44 ? std::vector<uint8_t>(bytes.begin() + 44, bytes.end()) : std::vector<uint8_t>{};
+  return bytes.size() > 44 ? std::vector<uint8_t>(bytes.begin() + 44, bytes.end())
+                           : std::vector<uint8_t>{};
 }
 
 size_t FirstSoundingFrame(const std::vector<uint8_t>& data) {
@@ -140,8 +140,10 @@ TEST(RenderEnd, TheHourCapOnlyWhereNothingElseEndsTheRun) {
   RunResult forever = HeadlessRun({"--loops", "0", song}, context);
   EXPECT_EQ(forever.exit_code, 255);
   EXPECT_NEAR(pc::ToSeconds(pc::Now()), 3600, 0.1);
-  EXPECT_EQ(forever.stderr_text.rfind("qvmod: " + song + ": ended after 3600 s, the limit of a headless run", 0),
-            0u) << forever.stderr_text;
+  EXPECT_EQ(forever.stderr_text.rfind(
+                "qvmod: " + song + ": ended after 3600 s, the limit of a headless run", 0),
+            0u)
+      << forever.stderr_text;
 }
 
 TEST(RenderEnd, AQuietTimeLimitIsAnOrdinaryEnd) {
@@ -156,7 +158,8 @@ TEST(RenderEnd, AQuietTimeLimitIsAnOrdinaryEnd) {
   for (const auto& c : cases) {
     RunResult r = RunSong(c.words);
     EXPECT_EQ(r.exit_code, c.code);
-    EXPECT_EQ(r.stdout_text.find("Execution aborted.") != std::string::npos, c.aborted) << r.stdout_text;
+    EXPECT_EQ(r.stdout_text.find("Execution aborted.") != std::string::npos, c.aborted)
+        << r.stdout_text;
   }
 }
 
@@ -179,8 +182,9 @@ TEST(RenderEnd, FlacAtTheChosenRateWithTheTitleEndsWithTheRun) {
     RunResult r = RunSong({"--flac", flac.string(), "--rate", rate});
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_EQ(Command("flac -s -t '" + flac.string() + "' 2>/dev/null && echo ok"), "ok\n");
-    std::istringstream info(Command("metaflac --show-sample-rate --show-total-samples --show-tag=TITLE '" +
-                                    flac.string() + "'"));
+    std::istringstream info(
+        Command("metaflac --show-sample-rate --show-total-samples --show-tag=TITLE '" +
+                flac.string() + "'"));
     unsigned shown_rate = 0;
     double frames = 0;
     std::string title;
@@ -204,8 +208,8 @@ TEST(RenderEnd, ASongThatFailsLeavesAFlacThatHoldsNothing) {
   RunContext context;
   context.program_dir = QVMOD_BUILD_DIR;
   EXPECT_EQ(HeadlessRun({"--flac", flac.string(), song.string()}, context).exit_code, 1);
-  EXPECT_EQ(Command("flac -s -t '" + flac.string() + "' 2>/dev/null && metaflac --show-total-samples '" +
-                    flac.string() + "'"),
+  EXPECT_EQ(Command("flac -s -t '" + flac.string() +
+                    "' 2>/dev/null && metaflac --show-total-samples '" + flac.string() + "'"),
             "0\n");
 }
 
@@ -249,7 +253,8 @@ TEST(RenderEnd, StemsAreWrittenAsTheMixIs) {
   for (const char* rate : {"0", "48000"}) {
     SCOPED_TRACE(rate);
     const fs::path mix = Dir() / "mix.wav";
-    std::vector<std::string> words = {"--wav", mix.string(), "--stems", (Dir() / "stem%c.wav").string()};
+    std::vector<std::string> words = {"--wav", mix.string(), "--stems",
+                                      (Dir() / "stem%c.wav").string()};
     if (std::string(rate) != "0") words.insert(words.end(), {"--rate", rate});
     for (int c = 1; c <= 5; ++c) fs::remove(Dir() / ("stem" + std::to_string(c) + ".wav"));
     RunResult r = RunSong(words);
@@ -269,7 +274,8 @@ TEST(RenderEnd, StemsAreWrittenAsTheMixIs) {
   EXPECT_NE(no_channel.stderr_text.find("%c"), std::string::npos) << no_channel.stderr_text;
   RunContext context;
   context.program_dir = QVMOD_BUILD_DIR;
-  RunResult no_song = HeadlessRun({"--stems", (Dir() / "stem%c.wav").string(), "--time-limit", "3"}, context);
+  RunResult no_song =
+      HeadlessRun({"--stems", (Dir() / "stem%c.wav").string(), "--time-limit", "3"}, context);
   EXPECT_EQ(no_song.exit_code, 2);
   EXPECT_NE(no_song.stderr_text.find("--stems"), std::string::npos) << no_song.stderr_text;
 }

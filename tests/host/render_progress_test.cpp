@@ -1,7 +1,7 @@
 // The progress line of headless renders: its text, and a list rendered with standard error
 // on a terminal and to a file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -31,7 +31,8 @@ TEST(ProgressLine, ShowsTimeSpeedSizeAndWithALimitABarAndTimeLeft) {
   s.recorded = 15;
   s.wall = 5;
   s.limit = 60;
-  EXPECT_EQ(ProgressLine(s), "[#####...............]  25%  0:15.0 of 1:00.0  3.0x real time  2.4 MB  0:15 left");
+  EXPECT_EQ(ProgressLine(s),
+            "[#####...............]  25%  0:15.0 of 1:00.0  3.0x real time  2.4 MB  0:15 left");
   EXPECT_EQ(FinishedLine(50.9, 0.1), "0:50.9 in 0.1 s (509x)");
 }
 
@@ -73,7 +74,8 @@ constexpr unsigned short kColumns = 60;
 
 // Runs qvmod with standard error on a new terminal, or into a file when one is named;
 // returns what the terminal was sent.
-std::string RenderList(const std::vector<std::string>& words, const std::string& error_file, int& status) {
+std::string RenderList(const std::vector<std::string>& words, const std::string& error_file,
+                       int& status) {
   int master = -1;
   std::string slave;
   if (error_file.empty()) {
@@ -89,7 +91,8 @@ std::string RenderList(const std::vector<std::string>& words, const std::string&
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    int err = error_file.empty() ? open(slave.c_str(), O_RDWR) : open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = error_file.empty() ? open(slave.c_str(), O_RDWR)
+                                 : open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -137,8 +140,10 @@ std::vector<std::string> Shown(const std::string& sent) {
       lines.emplace_back();
       column = 0;
     } else {
-      if (column < line.size()) line[column] = sent[i];
-      else line += sent[i];
+      if (column < line.size())
+        line[column] = sent[i];
+      else
+        line += sent[i];
       ++column;
     }
   }
@@ -170,7 +175,8 @@ TEST(RenderProgress, ALineForEachSongOnATerminalAndNothingInAFile) {
   ASSERT_EQ(shown.size(), 4u) << sent;
   for (size_t i = 0; i < 3; ++i) {
     const std::string label = "[" + std::to_string(i + 1) + "/3] " + songs[i] + "  ";
-    EXPECT_NE(sent.find("\r[" + std::to_string(i + 1) + "/3] ..."), std::string::npos) << "its line: " << sent;
+    EXPECT_NE(sent.find("\r[" + std::to_string(i + 1) + "/3] ..."), std::string::npos)
+        << "its line: " << sent;
     EXPECT_EQ(shown[i].rfind(label + "0:01.2 in ", 0), 0u) << shown[i];
     EXPECT_NE(shown[i].find("x)"), std::string::npos) << shown[i];
   }
@@ -183,7 +189,8 @@ TEST(RenderProgress, ALineForEachSongOnATerminalAndNothingInAFile) {
   for (size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
   for (size_t at = lines.find('\r'); at != std::string::npos;) {
     const size_t next = lines.find('\r', at + 1);
-    const std::string drawn = lines.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+    const std::string drawn =
+        lines.substr(at + 1, next == std::string::npos ? next : next - at - 1);
     if (drawn.find('\n') == std::string::npos) {
       EXPECT_LE(drawn.size() - std::string("\x1b[K").size(), kColumns - 3u) << drawn;
     }
@@ -209,9 +216,10 @@ TEST(RenderProgress, ASongWithAFailedOutputCountsAsFailed) {
   fs::create_directories(dir);
   const std::vector<std::string> songs = ThreeSongs(dir);
   int status = -1;
-  const std::string sent = RenderList({"--headless", "--wav", (dir / "%n.wav").string(), "--shot",
-                                       "0.1:" + (dir / "none" / "%n.txt").string(), songs[0], songs[1]},
-                                      "", status);
+  const std::string sent =
+      RenderList({"--headless", "--wav", (dir / "%n.wav").string(), "--shot",
+                  "0.1:" + (dir / "none" / "%n.txt").string(), songs[0], songs[1]},
+                 "", status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::vector<std::string> shown = Shown(sent);

@@ -18,7 +18,8 @@ double Db(double ratio) { return 20 * std::log10(ratio); }
 
 // A tone on the left, the same tone shifted a quarter turn and halved on the right, at
 // input frames made at `hz` from `seconds` on.
-void AddTone(std::vector<int16_t>& lr, double hz, double tone_hz, size_t frames, double seconds = 0) {
+void AddTone(std::vector<int16_t>& lr, double hz, double tone_hz, size_t frames,
+             double seconds = 0) {
   for (size_t i = 0; i < frames; ++i) {
     double phase = 2 * std::numbers::pi * tone_hz * (seconds + double(i) / hz);
     lr.push_back(int16_t(std::lround(kAmplitude * std::sin(phase))));
@@ -39,8 +40,10 @@ double WorstErrorDb(const std::vector<float>& out, double out_hz, double tone_hz
   double worst = 0;
   for (size_t n = skip; n < out.size() / 2; ++n) {
     double phase = 2 * std::numbers::pi * tone_hz * double(n) / out_hz;
-    worst = std::max(worst, std::abs(out[2 * n] * kFull - kAmplitude * std::sin(phase)) / kAmplitude);
-    worst = std::max(worst, std::abs(out[2 * n + 1] * kFull - kAmplitude / 2 * std::cos(phase)) / (kAmplitude / 2));
+    worst =
+        std::max(worst, std::abs(out[2 * n] * kFull - kAmplitude * std::sin(phase)) / kAmplitude);
+    worst = std::max(worst, std::abs(out[2 * n + 1] * kFull - kAmplitude / 2 * std::cos(phase)) /
+                                (kAmplitude / 2));
   }
   return Db(worst);
 }
@@ -93,7 +96,8 @@ TEST_P(ResamplerSpectrum, LevelAtTheProbe) {
   Leak l = GetParam();
   std::vector<int16_t> lr;
   AddTone(lr, l.in_hz, l.tone_hz, size_t(l.in_hz / 2));
-  double level = LevelDb(Resample(l.in_hz, l.out_hz, lr), l.out_hz, l.probe_hz, size_t(kSettle * l.out_hz / l.in_hz));
+  double level = LevelDb(Resample(l.in_hz, l.out_hz, lr), l.out_hz, l.probe_hz,
+                         size_t(kSettle * l.out_hz / l.in_hz));
   EXPECT_GE(level, l.min_db);
   EXPECT_LE(level, l.max_db);
 }
@@ -177,7 +181,8 @@ TEST(Resampler, DrainGivesTheFramesUpToTheEndAsSilenceWould) {
       return out;
     };
     std::vector<float> drained = run(true), fed = run(false);
-    EXPECT_NEAR(double(drained.size() / 2), double(c.change) * c.first + double(kFrames - c.change) * c.then, 1.0);
+    EXPECT_NEAR(double(drained.size() / 2),
+                double(c.change) * c.first + double(kFrames - c.change) * c.then, 1.0);
     ASSERT_LT(drained.size(), fed.size());
     EXPECT_EQ(drained, std::vector<float>(fed.begin(), fed.begin() + ptrdiff_t(drained.size())));
   }
@@ -207,7 +212,8 @@ TEST_P(ResamplerChange, ToneGoesOnAcrossTheChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResamplerChange,
-                         ::testing::Values(Change{kCardHz, 44100, 48000}, Change{44100, kCardHz, 48000},
+                         ::testing::Values(Change{kCardHz, 44100, 48000},
+                                           Change{44100, kCardHz, 48000},
                                            Change{kCardHz, 44100, 16000}));
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/screen/cp437.h"
 #include "host/files/png_writer.h"
 #include "host/files/screen_files.h"
+#include "host/screen/cp437.h"
 #include "host/screen/text_screen.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
@@ -82,9 +82,7 @@ TEST_F(Screen, RowsUpToTheLastNonBlankWithoutTrailingBlanks) {
                                             std::string(10, ' ') + "\u00A0"}));
 }
 
-TEST_F(Screen, BlankScreenHasNoRows) {
-  EXPECT_TRUE(ScreenRows(ReadTextCells()).empty());
-}
+TEST_F(Screen, BlankScreenHasNoRows) { EXPECT_TRUE(ScreenRows(ReadTextCells()).empty()); }
 
 TEST_F(Screen, DumpHasEachRowsTextAndAttributes) {
   Write(1, 0, "Hi", 0x4F);
@@ -131,11 +129,13 @@ Png ReadPng(const std::string& path) {
   out.height = int(png_get_image_height(png, info));
   png_colorp pal = nullptr;
   int n = 0;
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &pal, &n)) {
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+      png_get_PLTE(png, info, &pal, &n)) {
     out.palette.assign(pal, pal + n);
   }
   out.pixels.resize(size_t(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+  for (int y = 0; y < out.height; ++y)
+    png_read_row(png, out.pixels.data() + y * out.width, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return out;

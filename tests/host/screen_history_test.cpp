@@ -40,7 +40,8 @@ TEST_F(ScreenHistoryTest, TheScreenAtATimeHeardIsTheOneOfThatTime) {
     double heard;
     uint8_t code;
   } cases[] = {{0.1, 'A'}, {0.15, 'A'}, {0.2, 'B'}, {0.29, 'B'}, {0.35, 'C'}, {9, 'C'}};
-  for (const auto& c : cases) EXPECT_EQ(FirstCell(history.At(pc::Seconds(c.heard))), c.code) << c.heard;
+  for (const auto& c : cases)
+    EXPECT_EQ(FirstCell(history.At(pc::Seconds(c.heard))), c.code) << c.heard;
 }
 
 // A screen the same as the one before is not kept twice; a mode change is kept with its
@@ -66,7 +67,8 @@ TEST_F(ScreenHistoryTest, KeepsChangesOnlyAndModeThirteenWithItsPalette) {
   SetMode(0x03);
   TermFrame frame = ScreenFrame(100, 30, *graphics, pc::Seconds(0.3));
   EXPECT_GT(frame.cells.size(), 0u);
-  EXPECT_NE(frame.cells.size(), ScreenFrame(100, 30, CaptureScreen(), pc::Seconds(0.3)).cells.size());
+  EXPECT_NE(frame.cells.size(),
+            ScreenFrame(100, 30, CaptureScreen(), pc::Seconds(0.3)).cells.size());
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST_P(SdlAudioRate, ResamplesTheCardsRateToTheDevices) {
   double card_hz = double(pc::kGf1VoiceHz) / voices;
   size_t frames = size_t(card_hz * 0.25);
   std::vector<int16_t> lr(2 * frames);
-  for (size_t i = 0; i < frames; ++i) lr[2 * i] = lr[2 * i + 1] = int16_t(8000 * std::sin(i * 0.05));
+  for (size_t i = 0; i < frames; ++i)
+    lr[2 * i] = lr[2 * i + 1] = int16_t(8000 * std::sin(i * 0.05));
   for (size_t at = 0; at < frames; at += 500) {
     audio->TakeFrames(&lr[2 * at], std::min<size_t>(500, frames - at), voices);
   }

@@ -2,18 +2,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/app/options.h"
 #include "host/screen/console_font.h"
-#include "host/sdl/sdl_window.h"
 #include "host/screen/terminal_frame.h"
+#include "host/sdl/sdl_window.h"
 #include "platform/core/cpu.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/devices/vga.h"
 
 namespace host {
@@ -24,7 +24,8 @@ std::string DefaultFont() { return Options{}.font_path; }
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(DefaultFont())) GTEST_SKIP() << "skipped: no font " << DefaultFont();
+    if (!std::filesystem::exists(DefaultFont()))
+      GTEST_SKIP() << "skipped: no font " << DefaultFont();
     std::string error;
     ASSERT_TRUE(LoadFont(DefaultFont(), font_, error)) << error;
     pc::Boot(pc::MachineSettings{});
@@ -47,8 +48,9 @@ class SdlWindowTest : public ::testing::Test {
 };
 
 TEST_F(SdlWindowTest, FontHasTheCodePagesGlyphs) {
-  for (int line = 0; line < kGlyphRows; ++line) EXPECT_EQ(font_.glyphs[0xDB][size_t(line)], 0xFF);  // full block
-  EXPECT_EQ(font_.glyphs[0xDC][2], 0x00);  // lower half block
+  for (int line = 0; line < kGlyphRows; ++line)
+    EXPECT_EQ(font_.glyphs[0xDB][size_t(line)], 0xFF);  // full block
+  EXPECT_EQ(font_.glyphs[0xDC][2], 0x00);               // lower half block
   EXPECT_EQ(font_.glyphs[0xDC][12], 0xFF);
   EXPECT_NE(font_.glyphs['A'], font_.glyphs['B']);
   for (int line = 0; line < kGlyphRows; ++line) EXPECT_EQ(font_.glyphs[' '][size_t(line)], 0);
@@ -196,12 +198,13 @@ TEST(SdlKeys, MainKeyboardPlusAndMinusAreTheKeypads) {
     SDL_Keycode sym;
     PcKey key;
   };
-  for (const Case& c : {Case{SDL_SCANCODE_EQUALS, SDLK_EQUALS, pc_keys::kKpPlus},
-                        Case{SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS, pc_keys::kKpPlus},  // a German layout's +
-                        Case{SDL_SCANCODE_MINUS, SDLK_MINUS, pc_keys::kKpMinus},
-                        Case{SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, pc_keys::kKpPlus},
-                        Case{SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, PcKey{0x1A}},
-                        Case{SDL_SCANCODE_MINUS, SDLK_QUESTION, PcKey{0x0C}}}) {
+  for (const Case& c :
+       {Case{SDL_SCANCODE_EQUALS, SDLK_EQUALS, pc_keys::kKpPlus},
+        Case{SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS, pc_keys::kKpPlus},  // a German layout's +
+        Case{SDL_SCANCODE_MINUS, SDLK_MINUS, pc_keys::kKpMinus},
+        Case{SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, pc_keys::kKpPlus},
+        Case{SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, PcKey{0x1A}},
+        Case{SDL_SCANCODE_MINUS, SDLK_QUESTION, PcKey{0x0C}}}) {
     EXPECT_EQ(KeyOfSdlKey(c.scancode, c.sym), c.key) << SDL_GetScancodeName(c.scancode);
   }
 }
@@ -229,8 +232,9 @@ TEST(SdlVideoDriver, OnesThatShowNothingAreTakenOnlyWhenAskedFor) {
     const char* asked;
     bool invisible;
   };
-  for (const Case& c : {Case{"x11", nullptr, false}, Case{"wayland", nullptr, false}, Case{"offscreen", nullptr, true},
-                        Case{"dummy", nullptr, true}, Case{"dummy", "dummy", false}, Case{"offscreen", "x11", true},
+  for (const Case& c : {Case{"x11", nullptr, false}, Case{"wayland", nullptr, false},
+                        Case{"offscreen", nullptr, true}, Case{"dummy", nullptr, true},
+                        Case{"dummy", "dummy", false}, Case{"offscreen", "x11", true},
                         Case{"offscreen", "offscreen", false}, Case{nullptr, nullptr, false}}) {
     EXPECT_EQ(InvisibleVideoDriver(c.driver, c.asked), c.invisible)
         << (c.driver ? c.driver : "(none)") << " asked " << (c.asked ? c.asked : "(nothing)");

@@ -34,8 +34,10 @@ void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<d
 
 // qvmod with words, without a terminal or a display; `during` is called with its pid as
 // it starts. Killed after limit seconds.
-Ran RunQvmod(std::vector<std::string> words, const std::function<void(pid_t)>& during, double limit) {
-  std::string err_path = ::testing::TempDir() + "/qvmod_sound_server_" + std::to_string(getpid()) + ".err";
+Ran RunQvmod(std::vector<std::string> words, const std::function<void(pid_t)>& during,
+             double limit) {
+  std::string err_path =
+      ::testing::TempDir() + "/qvmod_sound_server_" + std::to_string(getpid()) + ".err";
   std::string exe = std::string(QVMOD_BUILD_DIR) + "/qvmod";
   auto start = Clock::now();
   pid_t pid = fork();
@@ -76,7 +78,8 @@ Ran RunQvmod(std::vector<std::string> words, const std::function<void(pid_t)>& d
 // Whether the server's null sink plays anything but silence during the next second.
 bool SinkPlaysSound() {
   std::string bytes = testsupport::Shell(
-      "timeout 1 parec -d null.monitor --raw --format=s16le --channels=2 --rate=48000 2>/dev/null | od -An -v -td2");
+      "timeout 1 parec -d null.monitor --raw --format=s16le --channels=2 --rate=48000 2>/dev/null "
+      "| od -An -v -td2");
   return bytes.find_first_of("123456789") != std::string::npos;
 }
 
@@ -101,7 +104,8 @@ TEST_F(SoundServer, GoneWhileASongPlaysAndBackAgain) {
   // Start-up and the end take some 1.7 s of their own.
   EXPECT_GT(r.seconds, 9.0) << "paced by real time while the server was gone";
   EXPECT_LT(r.seconds, 14) << "paced by real time while the server was gone";
-  size_t gone = r.err.find("qvmod: the sound server is gone; playing silently, trying again every 2 s\n");
+  size_t gone =
+      r.err.find("qvmod: the sound server is gone; playing silently, trying again every 2 s\n");
   size_t back = r.err.find("qvmod: the sound server is back\n");
   EXPECT_NE(gone, std::string::npos) << r.err;
   EXPECT_NE(back, std::string::npos) << r.err;
@@ -118,9 +122,11 @@ TEST_F(SoundServer, ThatDoesNotAnswerIsGivenUpOnAfterTwoSeconds) {
     const char* sdl_driver;
     const char* line;  // null: none
   } cases[] = {
-      {"--audio=pulse", "dummy", "qvmod: no sound device (PulseAudio: the server does not answer); playing silently\n"},
+      {"--audio=pulse", "dummy",
+       "qvmod: no sound device (PulseAudio: the server does not answer); playing silently\n"},
       // SDL2's own PulseAudio driver waits for the same server.
-      {"--audio=sdl", "pulseaudio", "qvmod: no sound device (SDL2: no answer within 2 s); playing silently\n"},
+      {"--audio=sdl", "pulseaudio",
+       "qvmod: no sound device (SDL2: no answer within 2 s); playing silently\n"},
       {"--audio=", "dummy", nullptr},  // PulseAudio, then SDL2's dummy device
   };
   for (const auto& c : cases) {
@@ -142,10 +148,13 @@ TEST_F(SoundServer, SignalsEndAStartUpThatWaitsForIt) {
   kill(server_, SIGSTOP);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    Ran r = RunQvmod({"--no-gus", "--time-limit=30"}, [sig](pid_t pid) {
-      Sleep(0.5);
-      kill(pid, sig);
-    }, 10);
+    Ran r = RunQvmod(
+        {"--no-gus", "--time-limit=30"},
+        [sig](pid_t pid) {
+          Sleep(0.5);
+          kill(pid, sig);
+        },
+        10);
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_LT(r.seconds, 2.0) << "before the device's 2 s were up";
     EXPECT_EQ(r.err.find("no sound device"), std::string::npos) << r.err;
@@ -175,13 +184,15 @@ TEST_F(SoundServer, AClosedTerminalEndsAStartUpThatWaitsForIt) {
   Sleep(0.5);
   close(master);
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() - start < std::chrono::seconds(10)) Sleep(0.02);
+  while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() - start < std::chrono::seconds(10))
+    Sleep(0.02);
   if (Clock::now() - start >= std::chrono::seconds(10)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     FAIL() << "still running with its terminal closed";
   }
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0) << "before the device's 2 s were up";
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0)
+      << "before the device's 2 s were up";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
 }
 

@@ -54,10 +54,12 @@ TEST(TerminalColours, DepthFollowsColortermOrTheTerminalsAnswer) {
     bool answered;
     ColourDepth expected;
   };
-  for (const Case& c : {Case{nullptr, false, ColourDepth::kXterm256}, Case{"", false, ColourDepth::kXterm256},
-                        Case{"truecolor", false, ColourDepth::kDirect}, Case{"24bit", false, ColourDepth::kDirect},
-                        Case{"yes", false, ColourDepth::kXterm256}, Case{nullptr, true, ColourDepth::kDirect}}) {
-    EXPECT_EQ(ChooseColourDepth(c.colorterm, c.answered), c.expected) << (c.colorterm ? c.colorterm : "(unset)");
+  for (const Case& c :
+       {Case{nullptr, false, ColourDepth::kXterm256}, Case{"", false, ColourDepth::kXterm256},
+        Case{"truecolor", false, ColourDepth::kDirect}, Case{"24bit", false, ColourDepth::kDirect},
+        Case{"yes", false, ColourDepth::kXterm256}, Case{nullptr, true, ColourDepth::kDirect}}) {
+    EXPECT_EQ(ChooseColourDepth(c.colorterm, c.answered), c.expected)
+        << (c.colorterm ? c.colorterm : "(unset)");
   }
 }
 

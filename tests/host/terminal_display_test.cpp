@@ -49,8 +49,8 @@ TEST_F(ScreenFrameTest, TextNeedsEightyByTwentyFourAndGivesItsStatusLineToTheTit
     int cols, rows;
     int frame_rows;  // 0: the notice
   };
-  for (const Case& c : {Case{80, 25, 25}, Case{81, 26, 25}, Case{80, 24, 24}, Case{79, 24, 0}, Case{80, 23, 0},
-                        Case{60, 20, 0}}) {
+  for (const Case& c : {Case{80, 25, 25}, Case{81, 26, 25}, Case{80, 24, 24}, Case{79, 24, 0},
+                        Case{80, 23, 0}, Case{60, 20, 0}}) {
     TermFrame f = ScreenFrame(c.cols, c.rows, CaptureScreen(), 0);
     EXPECT_EQ(f.title, "qvmod: Big...") << c.cols << " x " << c.rows;
     if (c.frame_rows == 0) {
@@ -75,7 +75,9 @@ TEST_F(ScreenFrameTest, ALargerTerminalHasTheScreenInItsMiddle) {
   TermFrame text = ScreenFrame(200, 60, CaptureScreen(), 0);
   ASSERT_EQ(text.cols, 200);
   EXPECT_EQ(text.rows, 59);
-  auto at = [](const TermFrame& f, int col, int row) { return f.cells[size_t(row * f.cols + col)]; };
+  auto at = [](const TermFrame& f, int col, int row) {
+    return f.cells[size_t(row * f.cols + col)];
+  };
   EXPECT_EQ(at(text, 60, 17).code, 't');
   EXPECT_EQ(at(text, 59, 17), TermCell{});
   EXPECT_EQ(at(text, 0, 0), TermCell{});
@@ -83,7 +85,8 @@ TEST_F(ScreenFrameTest, ALargerTerminalHasTheScreenInItsMiddle) {
   EXPECT_EQ(text.cursor_row, 20);
 
   Bios(0x00, 0x13);
-  for (auto [cols, rows, left, top] : {std::tuple{200, 60, 4, 0}, std::tuple{100, 30, 0, 0}, std::tuple{400, 70, 40, 10}}) {
+  for (auto [cols, rows, left, top] :
+       {std::tuple{200, 60, 4, 0}, std::tuple{100, 30, 0, 0}, std::tuple{400, 70, 40, 10}}) {
     TermFrame f = ScreenFrame(cols, rows, CaptureScreen(), 0);
     TermFrame fitted = ScreenFrame(cols - 2 * left, rows - 2 * top, CaptureScreen(), 0);
     EXPECT_EQ(f.cols, fitted.cols + 2 * left) << cols << " x " << rows;
@@ -105,10 +108,12 @@ TEST_F(ScreenFrameTest, VgaViewsScaleDownToFortyByTwelve) {
   Bios(0x00, 0x13);
   for (auto [cols, rows] : {std::pair{40, 12}, std::pair{60, 20}, std::pair{80, 24}}) {
     TermFrame f = ScreenFrame(cols, rows, CaptureScreen(), 0);
-    EXPECT_EQ(f.cells[size_t(f.rows / 2 * f.cols + f.cols / 2)].code, 0xDF) << cols << " x " << rows;  // half blocks
+    EXPECT_EQ(f.cells[size_t(f.rows / 2 * f.cols + f.cols / 2)].code, 0xDF)
+        << cols << " x " << rows;  // half blocks
     EXPECT_LE(f.cols, cols);
     EXPECT_LE(f.rows, rows);
-    EXPECT_TRUE(f.cols >= cols - 1 || f.rows >= rows - 1) << f.cols << " x " << f.rows;  // as large as fits
+    EXPECT_TRUE(f.cols >= cols - 1 || f.rows >= rows - 1)
+        << f.cols << " x " << f.rows;  // as large as fits
   }
   for (auto [cols, rows] : {std::pair{39, 12}, std::pair{40, 11}}) {
     TermFrame f = ScreenFrame(cols, rows, CaptureScreen(), 0);

@@ -44,7 +44,11 @@ struct Screen {
   uint32_t cur_fg = kDefault, cur_bg = kDefault;
 
   Screen(int c, int r)
-      : cols(c), rows(r), glyph(size_t(c * r), U' '), fg(size_t(c * r), kDefault), bg(size_t(c * r), kDefault) {}
+      : cols(c),
+        rows(r),
+        glyph(size_t(c * r), U' '),
+        fg(size_t(c * r), kDefault),
+        bg(size_t(c * r), kDefault) {}
 
   // Each parameter of an SGR in turn; a colour is 38 or 48, then 2;r;g;b or 5;n.
   void Colours(const std::vector<unsigned>& n) {
@@ -80,7 +84,8 @@ struct Screen {
         std::vector<unsigned> n;
         for (size_t k = 0; k <= p.size();) {
           size_t e = std::min(p.find(';', k), p.size());
-          if (k < p.size() && std::isdigit(uint8_t(p[k]))) n.push_back(unsigned(std::stoul(p.substr(k, e - k))));
+          if (k < p.size() && std::isdigit(uint8_t(p[k])))
+            n.push_back(unsigned(std::stoul(p.substr(k, e - k))));
           k = e + 1;
         }
         auto param = [&](size_t k) { return k < n.size() ? int(n[k]) : 1; };
@@ -118,17 +123,23 @@ struct Screen {
   // The colours of the upper and lower half of a cell drawn with a block or a blank.
   std::pair<uint32_t, uint32_t> Halves(size_t at) const {
     switch (glyph[at]) {
-      case U'\u2580': return {fg[at], bg[at]};
-      case U'\u2584': return {bg[at], fg[at]};
-      case U'\u2588': return {fg[at], fg[at]};
-      case U' ': return {bg[at], bg[at]};
+      case U'\u2580':
+        return {fg[at], bg[at]};
+      case U'\u2584':
+        return {bg[at], fg[at]};
+      case U'\u2588':
+        return {fg[at], fg[at]};
+      case U' ':
+        return {bg[at], bg[at]};
     }
     return {kDefault, kDefault};
   }
 
   // Upper half blocks as they look; with the cursor shown, every glyph as given.
   void ExpectShows(const TermFrame& f, ColourDepth depth = ColourDepth::kDirect) {
-    auto sent = [&](Rgb c) { return depth == ColourDepth::kDirect ? c : kIndexed | NearestXterm256(c); };
+    auto sent = [&](Rgb c) {
+      return depth == ColourDepth::kDirect ? c : kIndexed | NearestXterm256(c);
+    };
     for (int r = 0; r < f.rows; ++r) {
       for (int c = 0; c < f.cols; ++c) {
         const TermCell& cell = f.cells[size_t(r * f.cols + c)];
@@ -190,7 +201,8 @@ TEST(TerminalPainter, RepaintsOnlyWhatChangedAndStaysTrue) {
   out.clear();
   painter.Paint(f, out);
   ASSERT_TRUE(f.cursor_shown);
-  std::string cursor = "\x1b[" + std::to_string(f.cursor_row + 1) + ";" + std::to_string(f.cursor_col + 1) + "H";
+  std::string cursor =
+      "\x1b[" + std::to_string(f.cursor_row + 1) + ";" + std::to_string(f.cursor_col + 1) + "H";
   ASSERT_GE(out.size(), 8 + cursor.size());
   EXPECT_EQ(out.substr(0, 7), "\x1b[4;11H");
   EXPECT_EQ(out.substr(out.size() - cursor.size() - 1), "Q" + cursor);
@@ -213,7 +225,8 @@ TEST(TerminalFrame, BlinkHidesTheCharacterInItsOffPhase) {
 TEST(TerminalFrame, GraphicsAsHalfBlocksFullSizeOrScaledToFit) {
   std::vector<uint8_t> pixels(320 * 200);
   for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) pixels[size_t(y * 320 + x)] = uint8_t((x + y) % 2);  // a checkerboard
+    for (int x = 0; x < 320; ++x)
+      pixels[size_t(y * 320 + x)] = uint8_t((x + y) % 2);  // a checkerboard
   }
   pixels[0] = 2;
   std::array<pc::DacEntry, 256> dac{};
@@ -250,11 +263,10 @@ TEST(TerminalFrame, NoticeWrapsAtBlanksToTheWidthAndIsCutToTheHeight) {
     int cols, rows;
     std::vector<std::string> lines;
   };
-  for (const Case& c : {Case{80, 5, {text}},
-                        Case{20, 5, {"qvmod needs 80 x 24;", "this one is 60 x 20."}},
-                        Case{19, 5, {"qvmod needs 80 x", "24; this one is 60", "x 20."}},
-                        Case{4, 3, {"qvmo", "d", "need"}},
-                        Case{20, 1, {"qvmod needs 80 x 24;"}}}) {
+  for (const Case& c :
+       {Case{80, 5, {text}}, Case{20, 5, {"qvmod needs 80 x 24;", "this one is 60 x 20."}},
+        Case{19, 5, {"qvmod needs 80 x", "24; this one is 60", "x 20."}},
+        Case{4, 3, {"qvmo", "d", "need"}}, Case{20, 1, {"qvmod needs 80 x 24;"}}}) {
     TermFrame f = NoticeFrame(text, c.cols, c.rows);
     EXPECT_EQ(f.cols, c.cols);
     EXPECT_EQ(Lines(f), c.lines) << c.cols << " x " << c.rows;
@@ -319,7 +331,8 @@ TEST(TerminalPainter, HalfBlocksShowTheirTwoHalvesThroughEveryChange) {
       screen.Apply(out);
       screen.ExpectShows(f, depth);
       if (::testing::Test::HasFatalFailure()) return;
-      for (int r = 0; r < f.rows; ++r) ASSERT_NE(screen.glyph[size_t(r * 30 + 29)], U' ') << "row " << r;
+      for (int r = 0; r < f.rows; ++r)
+        ASSERT_NE(screen.glyph[size_t(r * 30 + 29)], U' ') << "row " << r;
     }
   }
 }
@@ -327,7 +340,8 @@ TEST(TerminalPainter, HalfBlocksShowTheirTwoHalvesThroughEveryChange) {
 TEST(TerminalPainter, DrawsAHalfBlockWithTheFewestColourChanges) {
   const Rgb a = 0x0000AA, b = 0x00AA00, c = 0xAA0000;
   auto rgb = [](Rgb x) {
-    return std::to_string(x >> 16) + ";" + std::to_string((x >> 8) & 0xFF) + ";" + std::to_string(x & 0xFF);
+    return std::to_string(x >> 16) + ";" + std::to_string((x >> 8) & 0xFF) + ";" +
+           std::to_string(x & 0xFF);
   };
   struct Case {
     const char* what;
@@ -337,7 +351,10 @@ TEST(TerminalPainter, DrawsAHalfBlockWithTheFewestColourChanges) {
   };
   // Drawn all alike in a over b: those are the colours in effect.
   const Case cases[] = {
-      {"a new upper colour", {{3, {0xDF, c, b}}}, false, "\x1b[1;4H\x1b[38;2;" + rgb(c) + "m\u2580"},
+      {"a new upper colour",
+       {{3, {0xDF, c, b}}},
+       false,
+       "\x1b[1;4H\x1b[38;2;" + rgb(c) + "m\u2580"},
       {"two on a row share the colour and a step forward",
        {{1, {0xDF, c, b}}, {4, {0xDF, c, b}}},
        false,
@@ -349,8 +366,14 @@ TEST(TerminalPainter, DrawsAHalfBlockWithTheFewestColourChanges) {
       {"swapped halves: a lower half block", {{2, {0xDF, b, a}}}, false, "\x1b[1;3H\u2584"},
       {"both halves in the background: a blank", {{8, {0xDF, b, b}}}, false, "\x1b[2H "},
       {"both in the foreground: a full block", {{13, {0xDF, a, a}}}, false, "\x1b[2;6H\u2588"},
-      {"both in a new colour: a blank in it", {{13, {0xDF, c, c}}}, false, "\x1b[2;6H\x1b[48;2;" + rgb(c) + "m "},
-      {"no blank ends a row", {{15, {0xDF, b, b}}}, false, "\x1b[2;8H\x1b[38;2;" + rgb(b) + "m\u2588"},
+      {"both in a new colour: a blank in it",
+       {{13, {0xDF, c, c}}},
+       false,
+       "\x1b[2;6H\x1b[48;2;" + rgb(c) + "m "},
+      {"no blank ends a row",
+       {{15, {0xDF, b, b}}},
+       false,
+       "\x1b[2;8H\x1b[38;2;" + rgb(b) + "m\u2588"},
       {"with the cursor, the glyph as given",
        {{2, {0xDF, b, a}}},
        true,

@@ -3,8 +3,8 @@
 #include "host/keys/live_keys.h"
 #include "host/keys/terminal_keys.h"
 #include "platform/core/cpu.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/core/machine.h"
+#include "platform/devices/keyboard_controller.h"
 
 namespace host {
 namespace {
@@ -12,7 +12,8 @@ namespace {
 using Inputs = std::vector<TerminalInput>;
 using K = KeyEventType;
 
-TerminalInput Key(PcKey key, K type = K::kPress, bool shift = false, bool alt = false, bool ctrl = false) {
+TerminalInput Key(PcKey key, K type = K::kPress, bool shift = false, bool alt = false,
+                  bool ctrl = false) {
   return {TerminalInput::kKey, key, type, shift, alt, ctrl};
 }
 TerminalInput Only(TerminalInput::Kind kind) { return TerminalInput::Of(kind); }
@@ -41,37 +42,77 @@ using namespace pc_keys;
 INSTANTIATE_TEST_SUITE_P(
     Sequences, TerminalKeysDecode,
     ::testing::Values(
-        DecodeCase{"Arrows", false, {"\x1b[A\x1b[B\x1bOC\x1bOD"}, {Key(kUp), Key(kDown), Key(kRight), Key(kLeft)}},
+        DecodeCase{"Arrows",
+                   false,
+                   {"\x1b[A\x1b[B\x1bOC\x1bOD"},
+                   {Key(kUp), Key(kDown), Key(kRight), Key(kLeft)}},
         DecodeCase{"Pages", false, {"\x1b[5~\x1b[6~"}, {Key(kPgUp), Key(kPgDn)}},
         DecodeCase{"EnterAsCrOrLf", false, {"\r\n"}, {Key(kEnter), Key(kEnter)}},
         DecodeCase{"DigitsAndLetters", false, {"1a"}, {Key({0x02}), Key({0x1E})}},
-        DecodeCase{"CapitalIsShifted", false, {"A!"}, {Key({0x1E}, K::kPress, true), Key({0x02}, K::kPress, true)}},
-        DecodeCase{"PlusMinusAreTheKeypads", false, {"+-_="},
+        DecodeCase{"CapitalIsShifted",
+                   false,
+                   {"A!"},
+                   {Key({0x1E}, K::kPress, true), Key({0x02}, K::kPress, true)}},
+        DecodeCase{"PlusMinusAreTheKeypads",
+                   false,
+                   {"+-_="},
                    {Key(kKpPlus), Key(kKpMinus), Key({0x0C}, K::kPress, true), Key({0x0D})}},
         DecodeCase{"AltXAsEscX", false, {"\x1bx"}, {Key({0x2D}, K::kPress, false, true)}},
         DecodeCase{"ModifiedArrow", false, {"\x1b[1;2A"}, {Key(kUp, K::kPress, true)}},
-        DecodeCase{"ControlLetter", false, {"\x03\x7f\t"}, {Key({0x2E}, K::kPress, false, false, true), Key(kBackspace), Key(kTab)}},
-        DecodeCase{"FunctionKeys", false, {"\x1bOP\x1b[15~\x1b[24~"}, {Key({0x3B}), Key({0x3F}), Key(kF12)}},
+        DecodeCase{"ControlLetter",
+                   false,
+                   {"\x03\x7f\t"},
+                   {Key({0x2E}, K::kPress, false, false, true), Key(kBackspace), Key(kTab)}},
+        DecodeCase{"FunctionKeys",
+                   false,
+                   {"\x1bOP\x1b[15~\x1b[24~"},
+                   {Key({0x3B}), Key({0x3F}), Key(kF12)}},
         DecodeCase{"SequenceTornAcrossReads", false, {"\x1b", "[", "6~"}, {Key(kPgDn)}},
         DecodeCase{"EscBeforeASequence", false, {"\x1b\x1b[A"}, {Key(kEsc), Key(kUp)}},
         DecodeCase{"Utf8IsSkipped", false, {"\xc3\xa9z"}, {Key({0x2C})}},
-        DecodeCase{"Replies", false, {"\x1b[?11u\x1b[?62;22c"}, {Only(TerminalInput::kKittyFlags), Only(TerminalInput::kAttributes)}},
-        DecodeCase{"ColourKept", false, {"\x1bP1$r0;48;2;1;2;3m\x1b\\"}, {Only(TerminalInput::kDirectColour)}},
-        DecodeCase{"ColourKeptWithColonsTornAcrossReads", false, {"\x1bP", "1$r48:2::1:2", ":3m\x1b", "\\a"},
+        DecodeCase{"Replies",
+                   false,
+                   {"\x1b[?11u\x1b[?62;22c"},
+                   {Only(TerminalInput::kKittyFlags), Only(TerminalInput::kAttributes)}},
+        DecodeCase{"ColourKept",
+                   false,
+                   {"\x1bP1$r0;48;2;1;2;3m\x1b\\"},
+                   {Only(TerminalInput::kDirectColour)}},
+        DecodeCase{"ColourKeptWithColonsTornAcrossReads",
+                   false,
+                   {"\x1bP", "1$r48:2::1:2", ":3m\x1b", "\\a"},
                    {Only(TerminalInput::kDirectColour), Key({0x1E})}},
         DecodeCase{"ColourMadeAnIndex", false, {"\x1bP1$r0;48;5;16m\x1b\\"}, {}},
-        DecodeCase{"ColourQueryNotKnown", false, {"\x1bP0$r\x1b\\\x1b[?62c"}, {Only(TerminalInput::kAttributes)}},
-        DecodeCase{"AltShiftPIsNoAnswer", false, {"\x1bPx"}, {Key({0x19}, K::kPress, true, true), Key({0x2D})}},
-        DecodeCase{"KittyPressRepeatRelease", true, {"\x1b[13u\x1b[13;1:2u\x1b[13;1:3u"},
+        DecodeCase{"ColourQueryNotKnown",
+                   false,
+                   {"\x1bP0$r\x1b\\\x1b[?62c"},
+                   {Only(TerminalInput::kAttributes)}},
+        DecodeCase{"AltShiftPIsNoAnswer",
+                   false,
+                   {"\x1bPx"},
+                   {Key({0x19}, K::kPress, true, true), Key({0x2D})}},
+        DecodeCase{"KittyPressRepeatRelease",
+                   true,
+                   {"\x1b[13u\x1b[13;1:2u\x1b[13;1:3u"},
                    {Key(kEnter), Key(kEnter, K::kRepeat), Key(kEnter, K::kRelease)}},
-        DecodeCase{"KittyGreyKeys", true, {"\x1b[1;1:2B\x1b[6;1:3~"}, {Key(kDown, K::kRepeat), Key(kPgDn, K::kRelease)}},
+        DecodeCase{"KittyGreyKeys",
+                   true,
+                   {"\x1b[1;1:2B\x1b[6;1:3~"},
+                   {Key(kDown, K::kRepeat), Key(kPgDn, K::kRelease)}},
         // Modifier keys report themselves, so a key's modifier bits make nothing up.
-        DecodeCase{"KittyModifiers", true, {"\x1b[57441;2u\x1b[97;2u\x1b[120;3u"},
+        DecodeCase{"KittyModifiers",
+                   true,
+                   {"\x1b[57441;2u\x1b[97;2u\x1b[120;3u"},
                    {Key(kLeftShift), Key({0x1E}), Key({0x2D})}},
-        DecodeCase{"KittyShiftedEqualsIsPlus", true, {"\x1b[61;2u\x1b[45u\x1b[57413u"},
+        DecodeCase{"KittyShiftedEqualsIsPlus",
+                   true,
+                   {"\x1b[61;2u\x1b[45u\x1b[57413u"},
                    {Key(kKpPlus), Key(kKpMinus), Key(kKpPlus)}},
         DecodeCase{"KittyEscAndDigit", true, {"\x1b[27u\x1b[49u"}, {Key(kEsc), Key({0x02})}},
-        DecodeCase{"KittyCtrlCIsTheUserBreak", true, {"\x1b[99;5u\x1b[99;5:3u"}, {Only(TerminalInput::kUserBreak)}}),
+        DecodeCase{"KittyCtrlCIsTheUserBreak",
+                   true,
+                   {"\x1b[99;5u\x1b[99;5:3u"},
+                   {Only(TerminalInput::kUserBreak)}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TerminalKeys, LoneEscWaitsForItsTimeout) {
@@ -222,9 +263,13 @@ TEST(HostControl, PreviousRestartsAfterThreeSecondsAndSpaceResumes) {
     size_t at;
     ListStep step;
     size_t next;
-  } steps[] = {{0, ListStep::kOn, 1}, {2, ListStep::kNext, 3}, {2, ListStep::kPrevious, 1},
-               {0, ListStep::kPrevious, 0}, {2, ListStep::kRestart, 2}};
-  for (const Step& s : steps) EXPECT_EQ(StepFrom(s.at, s.step), s.next) << s.at << " " << int(s.step);
+  } steps[] = {{0, ListStep::kOn, 1},
+               {2, ListStep::kNext, 3},
+               {2, ListStep::kPrevious, 1},
+               {0, ListStep::kPrevious, 0},
+               {2, ListStep::kRestart, 2}};
+  for (const Step& s : steps)
+    EXPECT_EQ(StepFrom(s.at, s.step), s.next) << s.at << " " << int(s.step);
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include "support/shell.h"
 
 #if QVMOD_HAVE_VIDEO
-#include "host/screen/cp437.h"
 #include "host/screen/console_font.h"
-#include "host/terminal/terminal_display.h"
+#include "host/screen/cp437.h"
 #include "host/screen/terminal_frame.h"
+#include "host/terminal/terminal_display.h"
 #include "host/video/video_recorder.h"
 #include "platform/devices/vga.h"
 #include "support/video_decode.h"
@@ -35,8 +35,9 @@ TEST(YuvFrame, ColoursLumaAndMeanChromaOfEachBlock) {
   const struct {
     uint32_t argb;
     Yuv yuv;
-  } kColours[] = {{0xFF000000, {16, 128, 128}}, {0xFFFFFFFF, {235, 128, 128}}, {0xFFFF0000, {81, 90, 240}},
-                  {0xFF00FF00, {145, 54, 34}},   {0xFF0000FF, {41, 240, 110}},  {0xFFAA5500, {103, 78, 171}}};
+  } kColours[] = {{0xFF000000, {16, 128, 128}}, {0xFFFFFFFF, {235, 128, 128}},
+                  {0xFFFF0000, {81, 90, 240}},  {0xFF00FF00, {145, 54, 34}},
+                  {0xFF0000FF, {41, 240, 110}}, {0xFFAA5500, {103, 78, 171}}};
   for (const auto& c : kColours) {
     SCOPED_TRACE(c.argb);
     const std::vector<uint32_t> px(4, c.argb);
@@ -58,7 +59,8 @@ TEST(YuvFrame, ColoursLumaAndMeanChromaOfEachBlock) {
   const int strides[3] = {3, 2, 2};
   host::YuvFrame f;
   f.Convert(px.data(), 3, 3, planes, strides);
-  EXPECT_EQ(std::vector<int>(y, y + 9), (std::vector<int>{81, 235, 145, 16, 41, 145, 235, 235, 41}));
+  EXPECT_EQ(std::vector<int>(y, y + 9),
+            (std::vector<int>{81, 235, 145, 16, 41, 145, 235, 235, 41}));
   EXPECT_EQ(u[0], 147);  // (90.20 + 128 + 128 + 240) / 4
   EXPECT_EQ(v[0], 151);  // (240 + 128 + 128 + 109.79) / 4
   EXPECT_EQ(u[1], 54);
@@ -79,10 +81,8 @@ TEST(VideoCanvas, EachModeIsScaledByWholePixelsOrShrunkToFitAndCentred) {
     int screen_w, screen_h, frame_w, frame_h;
     host::Placement expected;
   } kCases[] = {
-      {320, 200, 1280, 800, {0, 0, 1280, 800}},
-      {720, 400, 1280, 800, {280, 200, 720, 400}},
-      {320, 200, 720, 400, {40, 0, 640, 400}},
-      {720, 400, 640, 400, {0, 22, 640, 355}},
+      {320, 200, 1280, 800, {0, 0, 1280, 800}},      {720, 400, 1280, 800, {280, 200, 720, 400}},
+      {320, 200, 720, 400, {40, 0, 640, 400}},       {720, 400, 640, 400, {0, 22, 640, 355}},
       {320, 200, 1920, 1080, {160, 40, 1600, 1000}},
   };
   for (const auto& c : kCases) {
@@ -101,7 +101,8 @@ class Video : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!host::LoadFfmpeg(why)) GTEST_SKIP() << "FFmpeg's libraries are not installed, no video to test: " << why;
+    if (!host::LoadFfmpeg(why))
+      GTEST_SKIP() << "FFmpeg's libraries are not installed, no video to test: " << why;
     dir_ = qvrun::FreshFolder(std::string("video_") +
                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
@@ -121,9 +122,11 @@ void ExpectLength(const videotest::Decoded& d, pc::Time end, double fps) {
 TEST_F(Video, EachContainerHoldsItsCodecsAtTheVgaRateWithTheSoundAt48kHz) {
   const struct {
     const char* name;
-    const char* video, *audio;
+    const char *video, *audio;
     int height;
-  } kCases[] = {{"a.mkv", "h264", "flac", 800}, {"a.mp4", "h264", "aac", 800}, {"a.webm", "vp9", "opus", 804}};
+  } kCases[] = {{"a.mkv", "h264", "flac", 800},
+                {"a.mp4", "h264", "aac", 800},
+                {"a.webm", "vp9", "opus", 804}};
   const double vga_hz = double(pc::kLineHz) / pc::kFrameLines;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +159,8 @@ TEST_F(Video, PictureAndSoundStartAtTheSongsFirstRow) {
   double seconds[2] = {}, wav_seconds[2] = {};
   videotest::Decoded decoded[2];
   for (int whole = 0; whole < 2; ++whole) {
-    const std::string wav = File("a" + std::to_string(whole) + ".wav"), mkv = File("a" + std::to_string(whole) + ".mkv");
+    const std::string wav = File("a" + std::to_string(whole) + ".wav"),
+                      mkv = File("a" + std::to_string(whole) + ".mkv");
     qvrun::Run run;
     run.words = {"--time-limit", "3", "--wav", wav, "--video", mkv, kSong};
     if (whole) run.words.insert(run.words.begin(), "--whole-run");
@@ -213,7 +217,8 @@ std::vector<uint32_t> FrameOfDump(const qvrun::Screen& dump, const TextProbe& pr
 std::vector<uint32_t> FrameOfPicture(const std::vector<uint32_t>& picture) {
   std::vector<uint32_t> frame(1280 * 800);
   for (int y = 0; y < 800; ++y) {
-    for (int x = 0; x < 1280; ++x) frame[size_t(y * 1280 + x)] = picture[size_t(y / 4 * 320 + x / 4)];
+    for (int x = 0; x < 1280; ++x)
+      frame[size_t(y * 1280 + x)] = picture[size_t(y / 4 * 320 + x / 4)];
   }
   return frame;
 }
@@ -229,13 +234,19 @@ TEST_F(Video, LosslessFramesAreTheShotsOfTheirTimeAcrossAModeChange) {
   // Ten frames a second: frame 20 is at 2 s in the text view, frame 60 at 6 s in the
   // oscilloscope view, where the shots are taken.
   qvrun::Run run;
-  run.words = {"--time-limit", "6.5", "--whole-run", "--keys", "3:Enter", "--video-fps", "10", "--video-lossless",
-               "--shot", "2:" + File("text.dump"), "--shot", "6:" + File("scopes.png"), "--video",
-               File("a.mkv"), kSong};
+  run.words = {"--time-limit", "6.5",
+               "--whole-run",  "--keys",
+               "3:Enter",      "--video-fps",
+               "10",           "--video-lossless",
+               "--shot",       "2:" + File("text.dump"),
+               "--shot",       "6:" + File("scopes.png"),
+               "--video",      File("a.mkv"),
+               kSong};
   TextProbe probe;
   run.before = [&probe] {
     pc::ScheduleAt(pc::Seconds(2), [&probe] {
-      for (uint8_t c = 0; c < 16; ++c) probe.colours[c] = 0xFF000000u | host::ToRgb(pc::TheVga().TextColour(c));
+      for (uint8_t c = 0; c < 16; ++c)
+        probe.colours[c] = 0xFF000000u | host::ToRgb(pc::TheVga().TextColour(c));
       probe.cursor = pc::TheVga().CursorShown();
     });
   };
@@ -267,13 +278,15 @@ TEST_F(Video, RefusalsGiveOneLineAndExitCode2) {
     std::string message;
   } kCases[] = {
       {{"--video", File("a.avi")},
-       "qvmod: --video: bad value '" + File("a.avi") + "' (expected a file name ending in '.mkv', '.mp4' or '.webm')\n"},
+       "qvmod: --video: bad value '" + File("a.avi") +
+           "' (expected a file name ending in '.mkv', '.mp4' or '.webm')\n"},
       {{"--video", File("none/a.mkv")},
        "qvmod: --video: cannot create '" + File("none/a.mkv") + "': No such file or directory\n"},
       {{"--video-lossless", "--video", File("a.mp4")},
        "qvmod: --video: a lossless video needs a '.mkv' file, not '" + File("a.mp4") + "'\n"},
       {{"--video-size", "641x400", "--video", File("a.mkv")},
-       "qvmod: --video-size: bad value '641x400' (expected WIDTHxHEIGHT, even numbers from 16 to 7680)\n"},
+       "qvmod: --video-size: bad value '641x400' (expected WIDTHxHEIGHT, even numbers from 16 to "
+       "7680)\n"},
   };
   for (const auto& c : kCases) {
     qvrun::Run run;
@@ -286,7 +299,8 @@ TEST_F(Video, RefusalsGiveOneLineAndExitCode2) {
 }
 
 TEST_F(Video, AnEncoderMissingFromTheLibrariesIsNamedAndNoFileIsMade) {
-  const host::VideoFormat kNoSuchCodec{".mkv", "matroska", "no-such-encoder", nullptr, "flac", "Matroska", false};
+  const host::VideoFormat kNoSuchCodec{".mkv",     "matroska", "no-such-encoder", nullptr, "flac",
+                                       "Matroska", false};
   host::VideoSettings settings;
   settings.path = File("a.mkv");
   settings.format = &kNoSuchCodec;
@@ -304,7 +318,8 @@ TEST_F(Video, AnEncoderMissingFromTheLibrariesIsNamedAndNoFileIsMade) {
 TEST_F(Video, AFullDiskEndsTheRunWithExitCode1AndLeavesAReadableFile) {
   // A file size limit stands in for the full disk: writes past it fail as they would.
   std::string command = "cd " + dir_.string() + " && trap '' XFSZ && ulimit -f 256 && " +
-                        std::string(QVMOD_BUILD_DIR) + "/qvmod --headless --time-limit 60 --video-lossless --video-size 640x400 " +
+                        std::string(QVMOD_BUILD_DIR) +
+                        "/qvmod --headless --time-limit 60 --video-lossless --video-size 640x400 " +
                         "--video a.mkv " + kSong + " 2>err.txt >/dev/null; echo $?";
   EXPECT_EQ(testsupport::Shell(command), "1\n");
   std::string err = testsupport::Shell("cat " + File("err.txt"));

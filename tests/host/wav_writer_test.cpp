@@ -57,8 +57,8 @@ TEST(WavWriter, Keeps32VoiceFramesAsMadeUnderA19294HzHeader) {
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
   EXPECT_EQ(U32(b, 4), 36u + 12);
   EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(U16(b, 20), 1);       // PCM
-  EXPECT_EQ(U16(b, 22), 2);       // stereo
+  EXPECT_EQ(U16(b, 20), 1);  // PCM
+  EXPECT_EQ(U16(b, 22), 2);  // stereo
   EXPECT_EQ(U32(b, 24), 19294u);
   EXPECT_EQ(U32(b, 28), 19294u * 4);
   EXPECT_EQ(U16(b, 32), 4);

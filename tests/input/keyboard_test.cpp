@@ -6,8 +6,8 @@
 #include "input/keyboard.h"
 #include "input/timer_services.h"
 #include "platform/core/clock.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/core/machine.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/rtl/runtime.h"
 
 namespace {
@@ -51,7 +51,9 @@ TEST_F(Keyboard, KeyCodesOfPressesWithAndWithoutShift) {
       {"grey cursor up with its prefix", {0xE0, 0x48, 0xE0, 0xC8}, {0xC8}},
       {"Shift-keypad 8", {0x2A, 0x48, 0xC8, 0xAA}, {'8'}},
       // The keyboard hides Shift from a grey key, which gives its own code, not a digit.
-      {"Shift-grey Down, then Shift-A", {0x2A, 0xE0, 0x50, 0xE0, 0xD0, 0x1E, 0x9E, 0xAA}, {0xD0, 'A'}},
+      {"Shift-grey Down, then Shift-A",
+       {0x2A, 0xE0, 0x50, 0xE0, 0xD0, 0x1E, 0x9E, 0xAA},
+       {0xD0, 'A'}},
       {"right Shift-grey Page Down", {0x36, 0xE0, 0x51, 0xE0, 0xD1, 0xB6}, {0xD1}},
       {"Shift-keypad 2", {0x2A, 0x50, 0xD0, 0xAA}, {'2'}},
       {"Del, Enter, Esc", {0x53, 0xD3, 0x1C, 0x9C, 0x01, 0x81}, {0x7F, 0x0D, 0x1B}},

@@ -7,8 +7,8 @@
 #include "platform/core/cost_table.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
-#include "platform/devices/pit.h"
 #include "platform/core/ports.h"
+#include "platform/devices/pit.h"
 
 namespace {
 
@@ -35,14 +35,8 @@ TEST(CalibrateIODelay, CountsPollsUntilTheBiosSetsTheFlag) {
     int refusal_ah;   // -1: the service is given
     uint16_t loops, count;
   } cases[] = {
-      {30001, -1, 30000, 20},
-      {1501, -1, 1500, 1},
-      {1000, -1, 999, 1},
-      {3001, -1, 3000, 2},
-      {0, -1, 65535, 43},
-      {-1, -1, 0, 100},
-      {0, 0x86, 0, 1},
-      {0, 0x00, 0, 0},
+      {30001, -1, 30000, 20}, {1501, -1, 1500, 1}, {1000, -1, 999, 1}, {3001, -1, 3000, 2},
+      {0, -1, 65535, 43},     {-1, -1, 0, 100},    {0, 0x86, 0, 1},    {0, 0x00, 0, 0},
   };
   for (const Case& c : cases) {
     pc::Boot(pc::MachineSettings{});

@@ -17,8 +17,9 @@ const fs::path kSrc = fs::path(QVMOD_SOURCE_DIR) / "src";
 // Files the build makes from the sources, included as if they stood beside them.
 const fs::path kGenerated = fs::path(QVMOD_BUILD_DIR) / "generated";
 
-const std::vector<std::string> kProgram = {"main/", "util/", "song/", "ultrasound/", "player/",
-                                           "graphics/", "resource/", "ems/", "input/"};
+const std::vector<std::string> kProgram = {"main/",       "util/",   "song/",
+                                           "ultrasound/", "player/", "graphics/",
+                                           "resource/",   "ems/",    "input/"};
 
 struct Source {
   std::string path;  // below src/
@@ -82,7 +83,8 @@ TEST(Layering, EveryIncludeNamesAFileOfALayerBelowOrItsOwn) {
       {"host/run/pc_run.cpp", "main/program.h", true},
       {"host/files/wav_writer.cpp", "host/terminal/terminal_session.h", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(MayInclude(c.file, c.header), c.allowed) << c.file << " " << c.header;
+  for (const Case& c : cases)
+    EXPECT_EQ(MayInclude(c.file, c.header), c.allowed) << c.file << " " << c.header;
   for (const Source& s : sources) {
     for (const std::string& header : s.includes) {
       EXPECT_TRUE(fs::is_regular_file(kSrc / header) || fs::is_regular_file(kGenerated / header))
@@ -94,7 +96,8 @@ TEST(Layering, EveryIncludeNamesAFileOfALayerBelowOrItsOwn) {
 
 // The platform reaches the host's files through one unit.
 TEST(Layering, ThePlatformCallsTheHostsFileFunctionsInOneUnit) {
-  static const std::regex file_call(R"((::|\b)(open|openat|pread|read|write|close|fstat|stat|opendir|readdir|fopen)\s*\()");
+  static const std::regex file_call(
+      R"((::|\b)(open|openat|pread|read|write|close|fstat|stat|opendir|readdir|fopen)\s*\()");
   for (const Source& s : Sources()) {
     if (!StartsWith(s.path, "platform/") || s.path == "platform/dos/host_fs.cpp") continue;
     for (size_t i = 0; i < s.lines.size(); ++i) {
@@ -111,7 +114,8 @@ std::vector<std::string> ProgramVariables(const std::vector<Source>& sources) {
   static const std::regex extern_line(R"(^\s*extern\s+[^(]*?\b(\w+)\s*(\[[^\]]*\]\s*)*;)");
   std::vector<std::string> names;
   for (const Source& s : sources) {
-    if (!InAny(s.path, kProgram) || s.path.size() < 2 || s.path.substr(s.path.size() - 2) != ".h") continue;
+    if (!InAny(s.path, kProgram) || s.path.size() < 2 || s.path.substr(s.path.size() - 2) != ".h")
+      continue;
     for (const std::string& line : s.lines) {
       std::smatch m;
       if (std::regex_search(line, m, extern_line)) names.push_back(m[1]);
@@ -124,7 +128,8 @@ std::vector<std::string> ProgramVariables(const std::vector<Source>& sources) {
 bool Writes(const std::string& line, const std::string& name) {
   if (line.find(name) == std::string::npos) return false;
   const std::string element = "\\b" + name + "\\b(\\s*\\[[^\\]]*\\])*(\\s*(\\.|->)\\s*\\w+)*";
-  const std::regex store(element + "\\s*(=[^=]|[-+*/|&^]=|<<=|>>=|\\+\\+|--|\\.\\s*(Set|Exchange)\\s*\\()");
+  const std::regex store(element +
+                         "\\s*(=[^=]|[-+*/|&^]=|<<=|>>=|\\+\\+|--|\\.\\s*(Set|Exchange)\\s*\\()");
   const std::regex pre("(\\+\\+|--)\\s*" + element);
   return std::regex_search(line, store) || std::regex_search(line, pre);
 }
@@ -139,23 +144,22 @@ TEST(Layering, NoHostFileWritesAVariableOfTheProgram) {
     const char* line;
     bool writes;
   } cases[] = {
-      {"  LoopLimit = LoopsOf(options);", true},
-      {"  KeyDown[0x1C] = 1;", true},
-      {"  ChannelState[c].On.Set(0);", true},
-      {"  ++LoopLimit;", true},
-      {"  QuitFlag.Peek() == 0", false},
-      {"  if (LoopLimit == 1) return;", false},
+      {"  LoopLimit = LoopsOf(options);", true},   {"  KeyDown[0x1C] = 1;", true},
+      {"  ChannelState[c].On.Set(0);", true},      {"  ++LoopLimit;", true},
+      {"  QuitFlag.Peek() == 0", false},           {"  if (LoopLimit == 1) return;", false},
       {"  uint16_t LoopLimitOf(Options);", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Writes(c.line, "LoopLimit") || Writes(c.line, "KeyDown") ||
-                                            Writes(c.line, "ChannelState") || Writes(c.line, "QuitFlag"),
-                                        c.writes)
-      << c.line;
+  for (const Case& c : cases)
+    EXPECT_EQ(Writes(c.line, "LoopLimit") || Writes(c.line, "KeyDown") ||
+                  Writes(c.line, "ChannelState") || Writes(c.line, "QuitFlag"),
+              c.writes)
+        << c.line;
   for (const Source& s : sources) {
     if (!StartsWith(s.path, "host/")) continue;
     for (size_t i = 0; i < s.lines.size(); ++i) {
       for (const std::string& name : names) {
-        if (Writes(s.lines[i], name)) ADD_FAILURE() << s.path << ":" << i + 1 << " writes " << name << ": " << s.lines[i];
+        if (Writes(s.lines[i], name))
+          ADD_FAILURE() << s.path << ":" << i + 1 << " writes " << name << ": " << s.lines[i];
       }
     }
   }

@@ -39,8 +39,8 @@ TEST_F(Banner, TicksBringTheTextsInTurn) {
   const struct {
     int tick;
     const char* text;  // null: the row stays as it was before the tick
-  } cases[] = {{17, nullptr},  {18, "Quorvelant"}, {81, "Quorvelant"}, {82, "Big..."},
-               {117, "Big..."}, {118, "Gooey..."},  {154, "Better."},    {189, "Better."},
+  } cases[] = {{17, nullptr},   {18, "Quorvelant"}, {81, "Quorvelant"}, {82, "Big..."},
+               {117, "Big..."}, {118, "Gooey..."},  {154, "Better."},   {189, "Better."},
                {190, " "},      {369, " "}};
   int tick = 0;
   for (const auto& c : cases) {

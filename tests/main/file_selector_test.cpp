@@ -102,9 +102,11 @@ TEST_F(Selector, ScreenOfAnEmptyRootAndEsc) {
   EXPECT_EQ(Utf8Row(6),
             "║                        ║       All MOD effects are not implemented.           ");
   char dos[200], gus[200];
-  std::snprintf(dos, sizeof dos, "║                        ║             Free DOS Memory = %9u              ",
+  std::snprintf(dos, sizeof dos,
+                "║                        ║             Free DOS Memory = %9u              ",
                 unsigned(free_before - 18432));
-  std::snprintf(gus, sizeof gus, "╚════════════════════════╝             Free GUS Memory = %9d              ",
+  std::snprintf(gus, sizeof gus,
+                "╚════════════════════════╝             Free GUS Memory = %9d              ",
                 1047552);
   EXPECT_EQ(Utf8Row(23), dos);
   EXPECT_EQ(Utf8Row(24), gus);

@@ -11,10 +11,10 @@
 #include "main/directories.h"
 #include "main/fatal_report.h"
 #include "main/mouse.h"
-#include "platform/rtl/console.h"
-#include "platform/dos/dos_services.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
+#include "platform/dos/dos_services.h"
+#include "platform/rtl/console.h"
+#include "platform/rtl/heap.h"
 #include "platform/rtl/runtime.h"
 #include "support/screen_text.h"
 #include "util/console_out.h"
@@ -54,13 +54,14 @@ struct Case {
 
 // The lines the report must show: its first line continues the console's row.
 std::vector<std::string> ExpectedRows(const Case& c, uint32_t free) {
-  std::vector<std::string> rows = {"Loading MOD...The following error occured in unit " + c.unit + ".",
-                                   "",
-                                   "Error #" + c.number,
-                                   c.message,
-                                   "",
-                                   "Conventional memory free: " + NumToStr(int32_t(free)),
-                                   "Expanded memory free: 0"};
+  std::vector<std::string> rows = {
+      "Loading MOD...The following error occured in unit " + c.unit + ".",
+      "",
+      "Error #" + c.number,
+      c.message,
+      "",
+      "Conventional memory free: " + NumToStr(int32_t(free)),
+      "Expanded memory free: 0"};
   if (c.address == "*")
     rows.push_back("Address =" + HexWord(ErrorAt.seg) + ":" + HexWord(ErrorAt.off));
   else if (!c.address.empty() && c.address != "?")
@@ -76,25 +77,30 @@ std::vector<std::string> RowsFrom(size_t first) {
 
 TEST(FatalReport, EveryExitCodeClassHasItsLinesAndEndsWithExitCodeZero) {
   const Case cases[] = {
-      {"RaiseError 252, 30", [] { RaiseError(252, 30); }, "GUSMOD", "30", "Unrecognizable MOD format.", "*"},
-      {"a module file not found", [] { RaiseError(252, 2); }, "GUSMOD", "2", "Could not locate the requested file.",
-       "*"},
-      {"a pattern slot in use", [] { RaiseError(252, 252); }, "GUSMOD", "252", "Pattern already in use.", "*"},
-      {"a block the card heap cannot take", [] { RaiseError(251, 252); }, "GUSHEAP", "252", "Unknown", "*"},
-      {"an entry not in the library", [] { RaiseError(253, 21); }, "VGA", "21", "Entry not in library.", "*"},
+      {"RaiseError 252, 30", [] { RaiseError(252, 30); }, "GUSMOD", "30",
+       "Unrecognizable MOD format.", "*"},
+      {"a module file not found", [] { RaiseError(252, 2); }, "GUSMOD", "2",
+       "Could not locate the requested file.", "*"},
+      {"a pattern slot in use", [] { RaiseError(252, 252); }, "GUSMOD", "252",
+       "Pattern already in use.", "*"},
+      {"a block the card heap cannot take", [] { RaiseError(251, 252); }, "GUSHEAP", "252",
+       "Unknown", "*"},
+      {"an entry not in the library", [] { RaiseError(253, 21); }, "VGA", "21",
+       "Entry not in library.", "*"},
       {"an empty table entry", [] { RaiseError(254, 7); }, "EMM64", "7", "", "*"},
       {"run-time error 200", [] { pc::RunError(200, kFailedAt); }, "UNKNOWN", "200",
        "Division by zero in UNKNOWN.", "Address =5678:1234"},
       {"run-time error 203", [] { pc::GetMem(pc::MemAvail() + 8); }, "UNKNOWN", "203",
        "Heap overflow error in UNKNOWN.", "?"},
-      {"I/O error 100", [] { pc::RunError(100, kFailedAt); }, "UNKNOWN", "100", "Disk read error in UNKNOWN.",
-       "Address =5678:1234"},
+      {"I/O error 100", [] { pc::RunError(100, kFailedAt); }, "UNKNOWN", "100",
+       "Disk read error in UNKNOWN.", "Address =5678:1234"},
       {"exit code 1", [] { pc::Halt(1); }, "UNKNOWN", "1", "Unknown error in UNKNOWN.", ""},
-      {"exit code 2", [] { pc::Halt(2); }, "UNKNOWN", "2", "Could not locate the requested file.", ""},
+      {"exit code 2", [] { pc::Halt(2); }, "UNKNOWN", "2", "Could not locate the requested file.",
+       ""},
       {"exit code 17", [] { pc::Halt(17); }, "UNKNOWN", "17", "Unknown error in UNKNOWN.", ""},
       {"exit code 7", [] { pc::Halt(7); }, "UNKNOWN", "7", "Unknown error in UNKNOWN.", ""},
-      {"exit code 102h: its low byte", [] { pc::Halt(0x102); }, "UNKNOWN", "2", "Could not locate the requested file.",
-       ""},
+      {"exit code 102h: its low byte", [] { pc::Halt(0x102); }, "UNKNOWN", "2",
+       "Could not locate the requested file.", ""},
   };
   for (const Case& c : cases) {
     pc::Boot(pc::MachineSettings{});
@@ -144,7 +150,7 @@ TEST(FatalReport, CursorAndTextModeComeBack) {
   };
   EXPECT_EQ(pc::RunProgram(StartThenFail), 0);
   EXPECT_FALSE(InGraphics);
-  EXPECT_EQ(pc::PeekB(pc::FarPtr{0x49, pc::kBiosDataSeg}), 3);  // video mode
+  EXPECT_EQ(pc::PeekB(pc::FarPtr{0x49, pc::kBiosDataSeg}), 3);            // video mode
   EXPECT_EQ(screen::Row(0), "The following error occured in unit VGA.");  // on a fresh text screen
 }
 

@@ -5,9 +5,9 @@
 
 #include "main/program.h"
 #include "platform/core/cpu.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
 #include "platform/devices/pit.h"
+#include "platform/rtl/heap.h"
 #include "platform/rtl/runtime.h"
 #include "support/screen_text.h"
 #include "util/console_out.h"
@@ -15,14 +15,16 @@
 namespace {
 
 const std::string kBanner = std::string(24, ' ') + "Quorvelant...Big, Gooey, Better.";
-const std::vector<std::string> kStartLines = {
-    kBanner, "", "Four, six and eight channel MODs, played right.", "Made for the UltraSound card.", ""};
-const std::vector<std::string> kVgaRefusal = {"QVMOD requires a VGA compatible graphics adapter to execute.",
-                                              "to execute.  Program aborted."};
-const std::vector<std::string> kCpuRefusal = {"QVMOD requires an 80386 or better CPU in order to execute.",
-                                              "Execution aborted."};
-const std::vector<std::string> kGusRefusal = {"QVMOD requires an UltraSound or UltraSound MAX to execute.",
-                                              "Execution aborted."};
+const std::vector<std::string> kStartLines = {kBanner, "",
+                                              "Four, six and eight channel MODs, played right.",
+                                              "Made for the UltraSound card.", ""};
+const std::vector<std::string> kVgaRefusal = {
+    "QVMOD requires a VGA compatible graphics adapter to execute.",
+    "to execute.  Program aborted."};
+const std::vector<std::string> kCpuRefusal = {
+    "QVMOD requires an 80386 or better CPU in order to execute.", "Execution aborted."};
+const std::vector<std::string> kGusRefusal = {
+    "QVMOD requires an UltraSound or UltraSound MAX to execute.", "Execution aborted."};
 
 pc::MachineSettings NoCard() {
   pc::MachineSettings s;

@@ -7,8 +7,8 @@
 #include "main/banner.h"
 #include "main/play_module.h"
 #include "main/text_view.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
+#include "platform/rtl/heap.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 #include "support/screen_text.h"
@@ -145,16 +145,21 @@ TEST_F(TextView, WindowAtRowSixtyEndsInBlankLines) {
   UpdateTextView();
   Row.Set(60);
   UpdateTextView();
-  EXPECT_EQ(Utf8Row(1), "Test Song, 4 channels.                 Script:  1 /  2  Pattern:   0  Line: 60  ");
-  EXPECT_EQ(Utf8Row(7), "║ 60 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │ 31   C-0   0B02 ║  ");
-  EXPECT_EQ(Utf8Row(10), "║ 63 │  2   C-1   0D10 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 ║  ");
+  EXPECT_EQ(Utf8Row(1),
+            "Test Song, 4 channels.                 Script:  1 /  2  Pattern:   0  Line: 60  ");
+  EXPECT_EQ(Utf8Row(7),
+            "║ 60 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │ 31   C-0   0B02 ║  ");
+  EXPECT_EQ(Utf8Row(10),
+            "║ 63 │  2   C-1   0D10 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 ║  ");
   for (int row = 11; row <= 14; ++row) {
-    EXPECT_EQ(Utf8Row(row), "║    │                 │                 │                 │                 ║  ");
+    EXPECT_EQ(Utf8Row(row),
+              "║    │                 │                 │                 │                 ║  ");
   }
   EXPECT_TRUE(Coloured(7, 1, 78, 0x1F));
   EXPECT_TRUE(Coloured(11, 1, 78, 0x07));
   // The short name replaces the long one of the previous sample completely.
-  EXPECT_EQ(Utf8Row(19), "║ 4 │ Lead                   ║ ═══════►         ║ Left/Rght - channel disply ║  ");
+  EXPECT_EQ(Utf8Row(19),
+            "║ 4 │ Lead                   ║ ═══════►         ║ Left/Rght - channel disply ║  ");
 }
 
 // The window shows the cells as they are at each pass: edited in place, in another shown
@@ -165,18 +170,22 @@ TEST_F(TextView, WindowFollowsCellsShownChannelsAndRows) {
   UpdateTextView();
   PutCell(0, 1, 3, 9, 2, 0x0A, 0x0B);
   UpdateTextView();
-  EXPECT_EQ(Utf8Row(8), "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  9   C#0   0A0B ║  ");
+  EXPECT_EQ(Utf8Row(8),
+            "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  9   C#0   0A0B ║  ");
   PutCell(0, 1, 7, 3, 4, 0x01, 0x02);
   FirstShownChannel = 4;
   UpdateTextView();
-  EXPECT_EQ(Utf8Row(8), "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  3   D#0   0102 ║  ");
+  EXPECT_EQ(Utf8Row(8),
+            "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  3   D#0   0102 ║  ");
   FirstShownChannel = 0;
   Row.Set(1);
   UpdateTextView();
   Row.Set(0);
   UpdateTextView();
-  EXPECT_EQ(Utf8Row(7), "║  0 │ 31   C-2   0C40 │ 40   +++   0F06 │  1   B-4   0000 │  0   ---   0000 ║  ");
-  EXPECT_EQ(Utf8Row(8), "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  9   C#0   0A0B ║  ");
+  EXPECT_EQ(Utf8Row(7),
+            "║  0 │ 31   C-2   0C40 │ 40   +++   0F06 │  1   B-4   0000 │  0   ---   0000 ║  ");
+  EXPECT_EQ(Utf8Row(8),
+            "║  1 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  9   C#0   0A0B ║  ");
 }
 
 TEST_F(TextView, MetersKeepTheirColoursAndHeadersFollowTheOnBytes) {
@@ -184,7 +193,7 @@ TEST_F(TextView, MetersKeepTheirColoursAndHeadersFollowTheOnBytes) {
   const struct {
     uint8_t level;
     const char* meter;
-  } cases[] = {{0, "                "}, {7, "                "}, {8, "►               "},
+  } cases[] = {{0, "                "},  {7, "                "},  {8, "►               "},
                {15, "►               "}, {16, "═►              "}, {128, "═══════════════►"}};
   for (const auto& c : cases) {
     ChannelState[0].Level.Set(c.level);
@@ -257,15 +266,18 @@ TEST_F(TextView, PatternNotLoadedShowsEmptyRows) {
   CurPattern.Set(7);
   DrawTextScreen();
   UpdateTextView();
-  EXPECT_EQ(Utf8Row(1), "Test Song, 4 channels.                 Script:  1 /  2  Pattern:   7  Line:  0  ");
-  EXPECT_EQ(Utf8Row(7), "║  0 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 ║  ");
+  EXPECT_EQ(Utf8Row(1),
+            "Test Song, 4 channels.                 Script:  1 /  2  Pattern:   7  Line:  0  ");
+  EXPECT_EQ(Utf8Row(7),
+            "║  0 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 │  0   ---   0000 ║  ");
 }
 
 TEST(NoteNamesTable, NamesByIndex) {
   const struct {
     int index;
     const char* name;
-  } cases[] = {{0, "---"}, {1, "C-0"}, {2, "C#0"}, {13, "C-1"}, {25, "C-2"}, {60, "B-4"}, {61, "+++"}};
+  } cases[] = {{0, "---"},  {1, "C-0"},  {2, "C#0"}, {13, "C-1"},
+               {25, "C-2"}, {60, "B-4"}, {61, "+++"}};
   for (const auto& c : cases) EXPECT_EQ(NoteNames[size_t(c.index)].View(), c.name) << c.index;
 }
 

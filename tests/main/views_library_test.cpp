@@ -42,7 +42,8 @@ TEST(BuiltLibrary, LoadsAndFitsTheViews) {
     EXPECT_EQ(pal->Colours[0][0] + pal->Colours[0][1] + pal->Colours[0][2], 0);
   }
   EXPECT_GT(SpectrumPalette.Colours[0xA6][0] + SpectrumPalette.Colours[0xA6][1] +
-                SpectrumPalette.Colours[0xA6][2], 30);
+                SpectrumPalette.Colours[0xA6][2],
+            30);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ TEST(ViewsProgram, AMissingLibraryEndsStartUpWithTheDosError2Report) {
   EXPECT_TRUE(HasRow(r, "The following error occured in unit UNKNOWN."));
   EXPECT_TRUE(HasRow(r, "Error #2"));
   EXPECT_TRUE(HasRow(r, "Could not locate the requested file."));
-  for (const std::string& row : r.screen_rows) EXPECT_EQ(row.find("Address ="), std::string::npos) << row;
+  for (const std::string& row : r.screen_rows)
+    EXPECT_EQ(row.find("Address ="), std::string::npos) << row;
 }
 
 }  // namespace

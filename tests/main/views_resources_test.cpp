@@ -15,7 +15,8 @@ const char* const kColours[4] = {"BLUE", "GREEN", "RED", "YEL"};
 
 // A picture entry of w x h pixels of one colour, with a palette block when given.
 qvl::Bytes Solid(int w, int h, uint8_t colour, const qvl::Bytes* pal = nullptr) {
-  return qvl::Picture(0, 0, int16_t(w - 1), int16_t(h - 1), qvl::Encode(qvl::Bytes(size_t(w * h), colour)), pal);
+  return qvl::Picture(0, 0, int16_t(w - 1), int16_t(h - 1),
+                      qvl::Encode(qvl::Bytes(size_t(w * h), colour)), pal);
 }
 
 // The library the views need; sprite k of set s is (k + 2) x k, colour 16 + s.
@@ -28,8 +29,8 @@ qvl::Library ViewLibrary() {
                     {"QUORV.PFB", Solid(100, 40, 20)}});
   for (int s = 0; s < 4; ++s) {
     for (int k = 1; k <= 7; ++k) {
-      lib.entries.push_back({std::string(kColours[s]) + char('0' + k) + ".PFB",
-                             Solid(k + 2, k, uint8_t(16 + s))});
+      lib.entries.push_back(
+          {std::string(kColours[s]) + char('0' + k) + ".PFB", Solid(k + 2, k, uint8_t(16 + s))});
     }
   }
   return lib;

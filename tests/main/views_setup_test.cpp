@@ -8,9 +8,9 @@
 #include "main/scope_view.h"
 #include "main/spectrum_view.h"
 #include "main/view_resources.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
 #include "platform/devices/vga.h"
+#include "platform/rtl/heap.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 
@@ -58,7 +58,8 @@ TEST(ViewSetUp, EnterShowsTheOscilloscopeAndThenTheSpectrumBackground) {
   EXPECT_TRUE(InGraphics);
   EXPECT_EQ(pc::TheVga().Mode(), GraphicsMode);
   EXPECT_TRUE(DacHolds(ScopesPalette));
-  EXPECT_EQ(std::memcmp(pc::Ptr(DisplayMemory), pc::Ptr(ScopesPicture.Block.address), ScreenBytes), 0);
+  EXPECT_EQ(std::memcmp(pc::Ptr(DisplayMemory), pc::Ptr(ScopesPicture.Block.address), ScreenBytes),
+            0);
   EXPECT_EQ(ScopeCapture.Peek(), 1);
 
   SetUpSpectrumView();

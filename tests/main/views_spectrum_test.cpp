@@ -7,8 +7,8 @@
 #include "graphics/vga_screen.h"
 #include "main/spectrum_view.h"
 #include "main/view_resources.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
+#include "platform/rtl/heap.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 

@@ -5,8 +5,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/cpu.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/core/machine.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/devices/pic.h"
 
 namespace pc {

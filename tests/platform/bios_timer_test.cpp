@@ -54,7 +54,7 @@ TEST_F(BiosTimer, WaitTakesTheTimeAskedWithTimerInterruptsTaken) {
   Regs r = System(0x8600, 0x0001, 0x86A0);  // 100000 us
   EXPECT_FALSE(r.Carry());
   EXPECT_NEAR(ToSeconds(Now() - start), 0.1, 0.0001);
-  EXPECT_EQ(g_user_ticks, 1);  // one tick falls in 100 ms
+  EXPECT_EQ(g_user_ticks, 1);         // one tick falls in 100 ms
   EXPECT_FALSE(InterruptsEnabled());  // the caller's flags come back
 }
 

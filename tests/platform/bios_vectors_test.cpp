@@ -3,8 +3,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
-#include "platform/devices/pic.h"
 #include "platform/core/ports.h"
+#include "platform/devices/pic.h"
 
 namespace pc {
 namespace {

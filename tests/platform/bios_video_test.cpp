@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios/bios_text.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
-#include "platform/bios/bios_text.h"
 #include "platform/devices/vga.h"
 
 namespace pc {
@@ -170,10 +170,10 @@ TEST_F(BiosVideo, FunctionalityQueryAnswersOnlyWithAVga) {
     SCOPED_TRACE(vga);
     EXPECT_EQ(r.al, vga ? 0x1B : 0x00);
     if (vga) {
-      EXPECT_EQ(Ptr(buf)[0x04], 0x03);      // mode
-      EXPECT_EQ(PeekW(buf + 0x05), 80);     // columns
-      EXPECT_EQ(Ptr(buf)[0x22], 25);        // rows
-      EXPECT_EQ(Ptr(buf)[0x25], 0x08);      // VGA, colour display
+      EXPECT_EQ(Ptr(buf)[0x04], 0x03);   // mode
+      EXPECT_EQ(PeekW(buf + 0x05), 80);  // columns
+      EXPECT_EQ(Ptr(buf)[0x22], 25);     // rows
+      EXPECT_EQ(Ptr(buf)[0x25], 0x08);   // VGA, colour display
       FarPtr table = At<FarPtr>(buf);
       EXPECT_EQ(Ptr(table)[0] & 0x08, 0x08);  // mode 3 supported
     } else {

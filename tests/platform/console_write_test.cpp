@@ -3,19 +3,21 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios/bios_text.h"
 #include "platform/core/clock.h"
-#include "platform/rtl/console.h"
 #include "platform/core/cost_table.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
-#include "platform/bios/bios_text.h"
+#include "platform/rtl/console.h"
 #include "platform/rtl/text_line.h"
 
 namespace pc {
 namespace {
 
-uint16_t Cell(int col, int row) { return PeekW(FarPtr{uint16_t(((row - 1) * 80 + col - 1) * 2), kTextSeg}); }
+uint16_t Cell(int col, int row) {
+  return PeekW(FarPtr{uint16_t(((row - 1) * 80 + col - 1) * 2), kTextSeg});
+}
 
 std::string Text(int col, int row, int count) {
   std::string s;
@@ -61,14 +63,15 @@ TEST_F(Console, NumbersAreRightAlignedInTheirWidth) {
     int32_t value;
     int width;
     const char* text;
-  } cases[] = {{42, 5, "   42"}, {-5, 0, "-5"}, {123456, 3, "123456"}, {0, 1, "0"}, {7, 2, " 7"},
-                 {3, 9, "        3"}, {-8, 10, "        -8"}};
+  } cases[] = {{42, 5, "   42"}, {-5, 0, "-5"},       {123456, 3, "123456"}, {0, 1, "0"},
+               {7, 2, " 7"},     {3, 9, "        3"}, {-8, 10, "        -8"}};
   for (const Case& c : cases) {
     con::GotoXY(1, 1);
     con::Write("            ");
     con::GotoXY(1, 1);
     con::Write(c.value, c.width);
-    EXPECT_EQ(Text(1, 1, 12), (std::string(c.text) + std::string(12 - std::strlen(c.text), ' '))) << c.text;
+    EXPECT_EQ(Text(1, 1, 12), (std::string(c.text) + std::string(12 - std::strlen(c.text), ' ')))
+        << c.text;
   }
 }
 
@@ -144,16 +147,50 @@ TEST_F(Console, ALineWrittenAgainIsBackOverWhateverChangedItsCells) {
       {"nothing", [](TextLine&) {}, "Channel 1", 0x1F},
       {"the line's text", [](TextLine& l) { l.Add("!"); }, "Channel 1!", 0x1F},
       {"the attribute", [](TextLine&) { con::TextAttr = 0x4F; }, "Channel 1", 0x4F},
-      {"a plain write", [](TextLine&) { con::GotoXY(12, 7); con::Write("xx"); }, "Channel 1", 0x1F},
-      {"characters alone", [](TextLine&) { PutChars(TextCell(10, 6), "zzzzzzzzz"); }, "Channel 1", 0x1F},
+      {"a plain write",
+       [](TextLine&) {
+         con::GotoXY(12, 7);
+         con::Write("xx");
+       },
+       "Channel 1", 0x1F},
+      {"characters alone", [](TextLine&) { PutChars(TextCell(10, 6), "zzzzzzzzz"); }, "Channel 1",
+       0x1F},
       {"a cell", [](TextLine&) { PutCell(TextCell(11, 6), 0x0741); }, "Channel 1", 0x1F},
-      {"BIOS teletype", [](TextLine&) { con::GotoXY(11, 7); Regs r; r.ax = 0x0E41; Intr(0x10, r); },
+      {"BIOS teletype",
+       [](TextLine&) {
+         con::GotoXY(11, 7);
+         Regs r;
+         r.ax = 0x0E41;
+         Intr(0x10, r);
+       },
        "Channel 1", 0x1F},
-      {"BIOS character and attribute", [](TextLine&) { con::GotoXY(11, 7); Regs r; r.ax = 0x0942; r.bx = 0x07; r.cx = 3; Intr(0x10, r); },
+      {"BIOS character and attribute",
+       [](TextLine&) {
+         con::GotoXY(11, 7);
+         Regs r;
+         r.ax = 0x0942;
+         r.bx = 0x07;
+         r.cx = 3;
+         Intr(0x10, r);
+       },
        "Channel 1", 0x1F},
-      {"BIOS scroll", [](TextLine&) { Regs r; r.ax = 0x0601; r.bx = 0x0700; r.cx = 0x0000; r.dx = 0x184F; Intr(0x10, r); },
+      {"BIOS scroll",
+       [](TextLine&) {
+         Regs r;
+         r.ax = 0x0601;
+         r.bx = 0x0700;
+         r.cx = 0x0000;
+         r.dx = 0x184F;
+         Intr(0x10, r);
+       },
        "Channel 1", 0x1F},
-      {"mode set", [](TextLine&) { Regs r; r.ax = 0x0003; Intr(0x10, r); }, "Channel 1", 0x1F},
+      {"mode set",
+       [](TextLine&) {
+         Regs r;
+         r.ax = 0x0003;
+         Intr(0x10, r);
+       },
+       "Channel 1", 0x1F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +205,8 @@ TEST_F(Console, ALineWrittenAgainIsBackOverWhateverChangedItsCells) {
     con::Write(line);
     EXPECT_EQ(Now() - start, c.shown.size() * cost::kConsoleChar);
     EXPECT_EQ(Text(11, 7, int(c.shown.size())), c.shown);
-    for (int col = 11; col < 11 + int(c.shown.size()); ++col) EXPECT_EQ(Cell(col, 7) >> 8, c.attr) << col;
+    for (int col = 11; col < 11 + int(c.shown.size()); ++col)
+      EXPECT_EQ(Cell(col, 7) >> 8, c.attr) << col;
     EXPECT_EQ(con::WhereX(), 11 + int(c.shown.size()));
     EXPECT_EQ(con::WhereY(), 7);
   }

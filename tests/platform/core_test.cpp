@@ -3,14 +3,14 @@
 #include "platform/core/clock.h"
 #include "platform/core/cost_table.h"
 #include "platform/core/cpu.h"
-#include "platform/rtl/heap.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/core/machine.h"
+#include "platform/core/ports.h"
+#include "platform/core/volatile.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
-#include "platform/core/ports.h"
+#include "platform/rtl/heap.h"
 #include "platform/rtl/runtime.h"
-#include "platform/core/volatile.h"
 
 namespace pc {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(Core, PortsFollowTheDevicesAttachedAndDetached) {
   } latch;
   EXPECT_EQ(InB(0x300), 0xFF);  // no device: the bus reads all ones
   EXPECT_EQ(InW(0x300), 0xFFFF);
-  OutB(0x300, 0x12);            // and a write goes nowhere
+  OutB(0x300, 0x12);  // and a write goes nowhere
   AttachDevice(&latch);
   EXPECT_EQ(InB(0x300), 0x5A);
   OutB(0x300, 0x12);
@@ -200,7 +200,8 @@ TEST_F(Core, AWindowTakesWhatBecameDueJustBeforeIt) {
   const struct {
     const char* window;
     void (*take)();
-  } windows[] = {{"Spend", [] { Spend(cost::kConsoleChar); }}, {"a shared load", [] { (void)int(shared); }}};
+  } windows[] = {{"Spend", [] { Spend(cost::kConsoleChar); }},
+                 {"a shared load", [] { (void)int(shared); }}};
   for (const auto& w : windows) {
     for (const auto& c : cases) {
       Spend(1);  // the quick path open

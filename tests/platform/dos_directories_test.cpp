@@ -19,7 +19,8 @@ namespace {
 std::vector<std::string> Search(const std::string& pattern, uint8_t attr) {
   std::vector<std::string> names;
   SearchRec rec;
-  for (uint16_t err = FindFirst(pattern, attr, rec); err == 0; err = FindNext(rec)) names.push_back(rec.name);
+  for (uint16_t err = FindFirst(pattern, attr, rec); err == 0; err = FindNext(rec))
+    names.push_back(rec.name);
   return names;
 }
 
@@ -40,10 +41,11 @@ class DirectoriesTest : public ::testing::Test {
 };
 
 TEST_F(DirectoriesTest, SearchesAreSortedAndFollowTheAttributeMask) {
-  EXPECT_EQ(Search("*.MOD", 0), (std::vector<std::string>{"APPLE.MOD", "MANGOT~1.MOD", "ZEBRA.MOD"}));
+  EXPECT_EQ(Search("*.MOD", 0),
+            (std::vector<std::string>{"APPLE.MOD", "MANGOT~1.MOD", "ZEBRA.MOD"}));
   EXPECT_EQ(Search("*.*", kAttrDirectory),
-            (std::vector<std::string>{".", "..", "APPLE.MOD", "B", "MANGOT~1.MOD", "NOTES.TXT", "OLDSON~1",
-                                      "ZEBRA.MOD"}));
+            (std::vector<std::string>{".", "..", "APPLE.MOD", "B", "MANGOT~1.MOD", "NOTES.TXT",
+                                      "OLDSON~1", "ZEBRA.MOD"}));
   // A dot file is hidden: found only when hidden entries are asked for.
   EXPECT_EQ(Search("*.MOD", kAttrHidden),
             (std::vector<std::string>{"APPLE.MOD", "MANGOT~1.MOD", "SECRET~1.MOD", "ZEBRA.MOD"}));
@@ -94,7 +96,8 @@ TEST_F(DirectoriesTest, ChangeAndGetDirectory) {
 
 TEST(DosDeepStart, AStartDirectoryTooDeepForDosBecomesTheRootOfDriveD) {
   std::string root = dostest::FreshRoot("deep");
-  std::string deep = "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH";  // 71 as DOS
+  std::string deep =
+      "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH";  // 71 as DOS
   dostest::MakeFile(root, deep + "/TUNE.MOD", 3);
   dostest::MakeDir(root, deep + "/INNER");
   Boot(dostest::Settings(root, deep));

@@ -25,9 +25,9 @@ TEST(DosNames, HostNamesGetPlainNamesOrStableAliases) {
       ".hidden",             // leading dot
       "x+y.module",          // an invalid character and a long extension
   };
-  std::vector<std::string> want = {"SONG.MOD",     "SONG~1.MOD", "INTRO.MOD",  "MYSONG~1.MOD",
+  std::vector<std::string> want = {"SONG.MOD",     "SONG~1.MOD",   "INTRO.MOD", "MYSONG~1.MOD",
                                    "MYSONG~2.MOD", "LONGFI~1.MOD", "ABC~1.MOD", "CAF_~1.MOD",
-                                   "README",       "HIDDEN~1",   "X_Y~1.MOD"};
+                                   "README",       "HIDDEN~1",     "X_Y~1.MOD"};
   EXPECT_EQ(Assign(host), want);
 
   // The listing order of the host does not change a name.
@@ -55,7 +55,8 @@ std::vector<std::string> FirstAliases(const std::vector<std::string>& host_names
       auto c = uint8_t(ch);
       if (c == ' ' || c == '.' || (c >= 0x80 && c < 0xC0)) continue;
       char u = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
-      bool dos = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || (u != 0 && std::strchr("!#$%&'()-@^_`{}~", u));
+      bool dos = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                 (u != 0 && std::strchr("!#$%&'()-@^_`{}~", u));
       out += dos ? u : '_';
     }
     return out;
@@ -64,7 +65,8 @@ std::vector<std::string> FirstAliases(const std::vector<std::string>& host_names
     while (!host.empty() && host.front() == '.') host.remove_prefix(1);
     size_t dot = host.rfind('.');
     std::string base = alias_chars(host.substr(0, dot));
-    std::string ext = dot == std::string_view::npos ? "" : alias_chars(host.substr(dot + 1)).substr(0, 3);
+    std::string ext =
+        dot == std::string_view::npos ? "" : alias_chars(host.substr(dot + 1)).substr(0, 3);
     if (base.empty()) base = "_";
     std::string tail = "~" + std::to_string(n);
     std::string name = base.substr(0, 8 - tail.size()) + tail;
@@ -73,11 +75,13 @@ std::vector<std::string> FirstAliases(const std::vector<std::string>& host_names
   std::vector<std::string> dos(host_names.size());
   std::set<std::string> taken;
   for (size_t i = 0; i < host_names.size(); ++i) {
-    if (!host_names[i].empty() && Plain(host_names[i]) == host_names[i]) taken.insert(dos[i] = host_names[i]);
+    if (!host_names[i].empty() && Plain(host_names[i]) == host_names[i])
+      taken.insert(dos[i] = host_names[i]);
   }
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
   for (size_t i : order) {
     if (!dos[i].empty()) continue;
     std::string plain = Plain(host_names[i]);
@@ -121,15 +125,19 @@ std::vector<std::string> RandomFolder(unsigned seed, int count) {
 TEST(DosNames, AliasesAreThoseTheyHaveAlwaysBeen) {
   const std::vector<std::vector<std::string>> folders = {
       Numbered("longname_", 150, ".mod"),  // tails past 9 and past 99 cut the kept part
-      Joined({Numbered("abcdefg", 12, ".mod"), Numbered("abcdeXg", 12, ".mod"), Numbered("abcdefg", 12, ".xm")}),
+      Joined({Numbered("abcdefg", 12, ".mod"), Numbered("abcdeXg", 12, ".mod"),
+              Numbered("abcdefg", 12, ".xm")}),
       Joined({{"LONGNA~1.MOD", "LONGNA~3.MOD", "LONGN~10.MOD", "longna~2.mod", "Longna~2.mod"},
               Numbered("Long name ", 20, ".mod")}),  // plain names that look like aliases
-      {"Song.mod", "song.mod", "SONG.MOD", "sOng.mod", ".song.mod", "..mod", "song", "song.mo d", "s.m.o.d"},
-      Joined({Numbered("\xc3\xa9t\xc3\xa9 ", 15, ".mod"), Numbered("_t_", 15, ".mod"), Numbered(".", 15, "")}),
+      {"Song.mod", "song.mod", "SONG.MOD", "sOng.mod", ".song.mod", "..mod", "song", "song.mo d",
+       "s.m.o.d"},
+      Joined({Numbered("\xc3\xa9t\xc3\xa9 ", 15, ".mod"), Numbered("_t_", 15, ".mod"),
+              Numbered(".", 15, "")}),
       RandomFolder(1, 3000),
       RandomFolder(2, 3000),
   };
-  for (const auto& folder : folders) EXPECT_EQ(Assign(folder), FirstAliases(folder)) << folder.front();
+  for (const auto& folder : folders)
+    EXPECT_EQ(Assign(folder), FirstAliases(folder)) << folder.front();
 }
 
 TEST(DosNames, PatternsMatchTheEightAndThreeFields) {
@@ -138,11 +146,18 @@ TEST(DosNames, PatternsMatchTheEightAndThreeFields) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"SONG.MOD", "*.MOD", true},   {"SONG.MOD", "*.*", true},     {"README", "*.*", true},
+      {"SONG.MOD", "*.MOD", true},
+      {"SONG.MOD", "*.*", true},
+      {"README", "*.*", true},
       {"README", "*.MOD", false},
-      {"SONG.MO", "*.MOD", false},   {"SONG.MOD", "S?NG.MOD", true}, {"SONG.MOD", "S*", false},
-      {".", "*.*", true},            {"..", "*.*", true},           {".", "*.MOD", false},
-      {"SONG.MOD", "song.mod", true}, {"SONGS.MOD", "SONG.MOD", false},
+      {"SONG.MO", "*.MOD", false},
+      {"SONG.MOD", "S?NG.MOD", true},
+      {"SONG.MOD", "S*", false},
+      {".", "*.*", true},
+      {"..", "*.*", true},
+      {".", "*.MOD", false},
+      {"SONG.MOD", "song.mod", true},
+      {"SONGS.MOD", "SONG.MOD", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Matches(c.name, c.pattern), c.match) << c.name << " " << c.pattern;

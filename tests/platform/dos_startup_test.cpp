@@ -25,7 +25,13 @@ TEST(DosEnvironment, UltrasndIsAddedOnlyWhenTheHostHasNoneAndACardIsThere) {
       {"host value", {{"ULTRASND", "240,1,1,7,7"}}, true, 0x220, 11, true, "240,1,1,7,7"},
       {"empty value", {{"ULTRASND", ""}}, true, 0x220, 11, true, ""},
       {"no card", {}, false, 0x220, 11, false, ""},
-      {"no card, host value", {{"ULTRASND", "220,1,1,11,7"}}, false, 0x220, 11, true, "220,1,1,11,7"},
+      {"no card, host value",
+       {{"ULTRASND", "220,1,1,11,7"}},
+       false,
+       0x220,
+       11,
+       true,
+       "220,1,1,11,7"},
   };
   for (const Case& c : cases) {
     MachineSettings s;
@@ -41,7 +47,8 @@ TEST(DosEnvironment, UltrasndIsAddedOnlyWhenTheHostHasNoneAndACardIsThere) {
 
 TEST(DosEnvironment, AHostEnvironmentTooLargeForDosKeepsUltrasndAndThePath) {
   MachineSettings s;
-  for (int i = 0; i < 100; ++i) s.environment.emplace_back("VAR" + std::to_string(i), std::string(100, 'x'));
+  for (int i = 0; i < 100; ++i)
+    s.environment.emplace_back("VAR" + std::to_string(i), std::string(100, 'x'));
   s.environment.emplace_back("ULTRASND", "260,1,1,5,7");
   Boot(s);
   EXPECT_EQ(GetEnv("ULTRASND"), "260,1,1,5,7");

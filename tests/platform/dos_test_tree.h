@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 inline void Unlock(const fs::path& dir) {
   std::error_code ec;
   ::chmod(dir.c_str(), 0755);
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     ::chmod(it->path().c_str(), 0755);
   }
 }
@@ -32,7 +32,8 @@ struct OpenFolder {
   std::string path;
   explicit OpenFolder(const std::string& name) {
     std::string pattern = (fs::temp_directory_path() / ("qvmod-" + name + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder: " + pattern);
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("no temporary folder: " + pattern);
     ::chmod(pattern.c_str(), 0755);
     path = pattern;
   }

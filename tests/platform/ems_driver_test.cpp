@@ -4,9 +4,9 @@
 
 #include "platform/bios/bios.h"
 #include "platform/core/cpu.h"
-#include "platform/ems/ems_driver.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "platform/ems/ems_driver.h"
 
 namespace pc {
 namespace {
@@ -20,9 +20,13 @@ Regs Ems(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
   return r;
 }
 
-uint8_t* Frame(int physical) { return Ptr(FarPtr{uint16_t(physical * kEmsPageBytes), kEmsFrameSeg}); }
+uint8_t* Frame(int physical) {
+  return Ptr(FarPtr{uint16_t(physical * kEmsPageBytes), kEmsFrameSeg});
+}
 
-bool NamedAtVectorSegment() { return std::memcmp(Ptr(FarPtr{0x0A, GetVector(0x67).seg}), "EMMXXXX0", 8) == 0; }
+bool NamedAtVectorSegment() {
+  return std::memcmp(Ptr(FarPtr{0x0A, GetVector(0x67).seg}), "EMMXXXX0", 8) == 0;
+}
 
 class EmsDriver : public ::testing::Test {
  protected:

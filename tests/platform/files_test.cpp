@@ -1,10 +1,10 @@
 #include "platform/rtl/files.h"
 
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <vector>
 
@@ -39,17 +39,17 @@ TEST_F(FilesTest, OpenReportsDosErrorCodes) {
     uint16_t error;
   } cases[] = {
       {"TEN.BIN", 0, 0},
-      {"ten.bin", 2, 0},                  // names match whatever their case
+      {"ten.bin", 2, 0},  // names match whatever their case
       {"C:\\MUSIC\\TEN.BIN", 0, 0},
       {"..\\MUSIC\\.\\TEN.BIN", 0, 0},
-      {"MYSONG~1.MOD", 2, 0},             // the alias of "my song.mod"
+      {"MYSONG~1.MOD", 2, 0},  // the alias of "my song.mod"
       {"LONGTI~1.MOD", 0, 0},
       {"MISSING.MOD", 0, 2},
       {"NOWHERE\\TEN.BIN", 0, 3},
-      {"TEN.BIN\\X.MOD", 0, 3},           // a file is no folder
-      {"X:\\TEN.BIN", 0, 3},              // no such drive
-      {"SUB", 0, 5},                      // a folder is no file
-      {"LOCKED.MOD", 2, 5},               // read-only: refused for read and write
+      {"TEN.BIN\\X.MOD", 0, 3},  // a file is no folder
+      {"X:\\TEN.BIN", 0, 3},     // no such drive
+      {"SUB", 0, 5},             // a folder is no file
+      {"LOCKED.MOD", 2, 5},      // read-only: refused for read and write
       {"LOCKED.MOD", 1, 5},
       {"LOCKED.MOD", 0, 0},
       {"TEN.BIN", 3, 12},
@@ -122,9 +122,8 @@ TEST_F(FilesTest, ReadsAnywhereInALargeFileGetItsBytes) {
     uint32_t pos;
     uint16_t count;
   };
-  const Case cases[] = {{0, 1000},      {65530, 20},  {65536, 65535}, {131000, 65535},
-                        {10, 10},       {199990, 100}, {kSize, 10},    {250000, 10},
-                        {131071, 65535}};
+  const Case cases[] = {{0, 1000},     {65530, 20}, {65536, 65535}, {131000, 65535}, {10, 10},
+                        {199990, 100}, {kSize, 10}, {250000, 10},   {131071, 65535}};
   for (const Case& c : cases) {
     Seek(f, c.pos);
     uint16_t expected = uint16_t(std::min<uint32_t>(c.count, c.pos < kSize ? kSize - c.pos : 0));

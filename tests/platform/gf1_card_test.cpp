@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/clock.h"
-#include "platform/devices/gf1/gf1.h"
-#include "platform/devices/gf1/gf1_mixer.h"
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/devices/gf1/gf1_mixer.h"
 #include "platform/gf1_test_card.h"
 
 namespace {
@@ -113,8 +113,10 @@ TEST(Gf1Card, PowersOnSilentAndActiveVoicesAreHeldWithin14To32) {
     EXPECT_FALSE(card.Voice(v).Running());
     EXPECT_EQ(card.Voice(v).volume, 0);
   }
-  struct { uint8_t value; unsigned voices; } cases[] = {
-      {0xC0, 14}, {0xCD, 14}, {0xD3, 20}, {0xDF, 32}, {0x1F, 32}};
+  struct {
+    uint8_t value;
+    unsigned voices;
+  } cases[] = {{0xC0, 14}, {0xCD, 14}, {0xD3, 20}, {0xDF, 32}, {0x1F, 32}};
   for (auto c : cases) {
     Reg8(0x0E, c.value);
     EXPECT_EQ(card.ActiveVoices(), c.voices) << int(c.value);
@@ -185,16 +187,20 @@ TEST(Gf1Mixer, PassingTheBoundaryWithinFramesAgreesWithTheFramesToIt) {
     uint16_t frequency;
   } cases[] = {
       {"up, short of the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1010 << 9, 0x0C00},
-      {"up, a fraction before the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, (0x1401 << 9) - 3, 0x0400},
-      {"up, whole steps before the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, (0x1401 << 9) - 3 * 512, 0x0400},
+      {"up, a fraction before the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, (0x1401 << 9) - 3,
+       0x0400},
+      {"up, whole steps before the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9,
+       (0x1401 << 9) - 3 * 512, 0x0400},
       {"up, at the end", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1401 << 9, 0x0400},
       {"up, past the end, rollover", 0x00, 0x07, 0x1000 << 9, 0x1400 << 9, 0x1500 << 9, 0x0400},
       {"up, standing still", 0x00, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1010 << 9, 0x0000},
       {"down, above the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1200 << 9, 0x0A30},
-      {"down, whole steps above the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, (0x1000 << 9) + 3 * 1304, 0x0A30},
+      {"down, whole steps above the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9,
+       (0x1000 << 9) + 3 * 1304, 0x0A30},
       {"down, at the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, 0x1000 << 9, 0x0A30},
       {"down, below the start", 0x40, 0x03, 0x1000 << 9, 0x1400 << 9, 0x0F00 << 9, 0x0A30},
-      {"down, below the start, rollover", 0x40, 0x07, 0x1000 << 9, 0x1400 << 9, 0x0F00 << 9, 0x0A30},
+      {"down, below the start, rollover", 0x40, 0x07, 0x1000 << 9, 0x1400 << 9, 0x0F00 << 9,
+       0x0A30},
   };
   for (const Case& c : cases) {
     pc::Gf1Voice v;
@@ -205,9 +211,11 @@ TEST(Gf1Mixer, PassingTheBoundaryWithinFramesAgreesWithTheFramesToIt) {
     v.position = c.position;
     v.frequency = c.frequency;
     uint64_t to = pc::Gf1FramesToBoundary(v);
-    for (uint64_t frames : {uint64_t(0), uint64_t(1), uint64_t(2), to == ~uint64_t(0) ? 5000 : to - 1, to,
-                            to == ~uint64_t(0) ? 5001 : to + 1, uint64_t(1) << 40}) {
-      EXPECT_EQ(pc::Gf1PassesBoundaryWithin(v, frames), to <= frames) << c.what << ", " << frames << " frames";
+    for (uint64_t frames :
+         {uint64_t(0), uint64_t(1), uint64_t(2), to == ~uint64_t(0) ? 5000 : to - 1, to,
+          to == ~uint64_t(0) ? 5001 : to + 1, uint64_t(1) << 40}) {
+      EXPECT_EQ(pc::Gf1PassesBoundaryWithin(v, frames), to <= frames)
+          << c.what << ", " << frames << " frames";
     }
   }
 }

@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "platform/core/clock.h"
-#include "platform/devices/gf1/gf1.h"
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1.h"
 #include "platform/gf1_test_card.h"
 
 namespace {
@@ -76,9 +76,9 @@ TEST_F(Gf1Sound, LoopedSamplePlaysAtThePitchItsFrequencyControlImplies) {
     uint16_t freq;
     double hz;
   } cases[] = {
-      {64, 0x0400, kRate32 / 64},         // the single-cycle case: one byte per frame
-      {64, 0x0200, kRate32 / 128},        // half a byte per frame
-      {64, 0x0600, kRate32 * 1.5 / 64},   // fractional positions, interpolated
+      {64, 0x0400, kRate32 / 64},        // the single-cycle case: one byte per frame
+      {64, 0x0200, kRate32 / 128},       // half a byte per frame
+      {64, 0x0600, kRate32 * 1.5 / 64},  // fractional positions, interpolated
       {100, 0x0A3E, kRate32 * (0x0A3E >> 1) / 512.0 / 100},
   };
   for (const Case& c : cases) {
@@ -109,7 +109,10 @@ TEST_F(Gf1Sound, LoopFromLToLPlus2nMinus1RepeatsEvery2nBytes) {
   std::vector<int8_t> bytes;
   for (int i = 0; i < 2 * n; ++i) bytes.push_back(int8_t(i * 7 - 50));
   Upload(0x3000, bytes);
-  struct { uint16_t freq; size_t period; } cases[] = {{0x0400, 2 * n}, {0x0200, 4 * n}};
+  struct {
+    uint16_t freq;
+    size_t period;
+  } cases[] = {{0x0400, 2 * n}, {0x0200, 4 * n}};
   for (auto c : cases) {
     Start(0, 0x3000, 0x3000 + 2 * n - 1, c.freq, true);
     Play(0.05);
@@ -247,8 +250,10 @@ TEST_F(Gf1Sound, ControlReadsSeeTheFramesBeforeThemRenderedOrNot) {
     const char* what;
     uint8_t control, ramp_control;
   } cases[] = {
-      {"forward loop", 0x08, 0x03},         {"loop both ways", 0x18, 0x03},
-      {"one shot", 0x00, 0x03},             {"one shot rolling over", 0x00, 0x07},
+      {"forward loop", 0x08, 0x03},
+      {"loop both ways", 0x18, 0x03},
+      {"one shot", 0x00, 0x03},
+      {"one shot rolling over", 0x00, 0x07},
       {"loop with its ramp running", 0x08, 0x00},
   };
   for (const Case& c : cases) {
@@ -258,8 +263,10 @@ TEST_F(Gf1Sound, ControlReadsSeeTheFramesBeforeThemRenderedOrNot) {
       SetUp();  // both runs from the same power-on, so their frames fall alike
       auto touch = [&] {
         Voice(0);
-        if (forced) Read16(0x8A);
-        else Voice(0), Voice(0);  // the same time spent, with no render
+        if (forced)
+          Read16(0x8A);
+        else
+          Voice(0), Voice(0);  // the same time spent, with no render
       };
       Upload(0x1000, Sine(24));
       Start(0, 0x1000, 0x1000 + (c.control & 0x08 ? 23 : 400), 0x0C00, false, 0x8000);
@@ -296,13 +303,16 @@ TEST_F(Gf1Sound, TheMixingThreadMakesTheSameFrames) {
   uint8_t control[2] = {};
   for (int on_thread = 0; on_thread < 2; ++on_thread) {
     SetUp();
-    if (on_thread) pc::TheGf1()->SetSinkOnThread(&made[1]);
-    else pc::TheGf1()->SetSink(&made[0]);
+    if (on_thread)
+      pc::TheGf1()->SetSinkOnThread(&made[1]);
+    else
+      pc::TheGf1()->SetSink(&made[0]);
     Upload(0x1000, Sine(64));
     Upload(0x2000, Sine(300, 60));
     Start(0, 0x1000, 0x103F, 0x0C00, true, 0xC000, 3);
     Reg8(0x00, 0x18);  // both ways
-    Start(2, 0x1000, 0x101F, 0x3A00, true, 0xB800, 9);  // a short loop, passed on nearly every frame
+    Start(2, 0x1000, 0x101F, 0x3A00, true, 0xB800,
+          9);          // a short loop, passed on nearly every frame
     Reg8(0x00, 0x28);  // with its interrupt flagged
     Start(1, 0x2000, 0x212B, 0x0700, false, 0xF000, 12);
     Reg8(0x06, 0x05);
@@ -343,8 +353,10 @@ TEST_F(Gf1Sound, VoicesOfTheirOwnAddUpToTheMixWhichStaysAsItWas) {
   for (int run = 0; run < 3; ++run) {
     SetUp();
     made[run].own = run == 0 ? 0 : 0b100111;
-    if (run == 2) pc::TheGf1()->SetSinkOnThread(&made[run]);
-    else pc::TheGf1()->SetSink(&made[run]);
+    if (run == 2)
+      pc::TheGf1()->SetSinkOnThread(&made[run]);
+    else
+      pc::TheGf1()->SetSink(&made[run]);
     Upload(0x1000, Sine(64));
     Upload(0x2000, Sine(300, 60));
     Start(0, 0x1000, 0x103F, 0x0C00, true, 0xC000, 3);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/devices/gf1/gf1.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1.h"
 
 namespace gf1test {
 

@@ -15,9 +15,8 @@ TEST(TextLine, BuildsPiecesNumbersAndHex) {
     uint8_t hex;
     const char* shown;
   } cases[] = {
-      {7, 2, 0x0C, "[ 7|0C]"},      {42, 2, 0xF0, "[42|F0]"},  {123, 2, 0x00, "[123|00]"},
-      {0, 0, 0xFF, "[0|FF]"},       {5, 4, 0xA5, "[   5|A5]"},
-      {4294967295u, 1, 0x10, "[4294967295|10]"},
+      {7, 2, 0x0C, "[ 7|0C]"}, {42, 2, 0xF0, "[42|F0]"},  {123, 2, 0x00, "[123|00]"},
+      {0, 0, 0xFF, "[0|FF]"},  {5, 4, 0xA5, "[   5|A5]"}, {4294967295u, 1, 0x10, "[4294967295|10]"},
   };
   for (const auto& c : cases) {
     TextLine line;
@@ -78,12 +77,14 @@ TEST(LineMemo, MakesTheLineAgainOnlyWhenItsInputsDiffer) {
   LineMemo<Inputs> memo;
   int made = 0;
   auto line = [&](Inputs in) {
-    return std::string(memo.Line(in, [&](TextLine& l) {
-      ++made;
-      l.AddNumber(in.a, 0);
-      l.Add(",");
-      l.AddNumber(in.b, 0);
-    }).View());
+    return std::string(memo.Line(in,
+                                 [&](TextLine& l) {
+                                   ++made;
+                                   l.AddNumber(in.a, 0);
+                                   l.Add(",");
+                                   l.AddNumber(in.b, 0);
+                                 })
+                           .View());
   };
   EXPECT_EQ(line({1, 2}), "1,2");
   EXPECT_EQ(line({1, 2}), "1,2");

@@ -15,16 +15,15 @@ struct Beam {
 };
 Beam BeamAt(Time t) {
   uint64_t scaled = t * kLineHz;
-  return Beam{int(scaled / kUnitsPerSecond % kFrameLines), double(scaled % kUnitsPerSecond) / double(kUnitsPerSecond)};
+  return Beam{int(scaled / kUnitsPerSecond % kFrameLines),
+              double(scaled % kUnitsPerSecond) / double(kUnitsPerSecond)};
 }
 
 constexpr double kLineSeconds = 1.0 / double(kLineHz);
 
 void WaitForBlanking() {
-  while (InB(0x3DA) & 0x01) {
-  }
-  while (!(InB(0x3DA) & 0x01)) {
-  }
+  while (InB(0x3DA) & 0x01) {}
+  while (!(InB(0x3DA) & 0x01)) {}
 }
 
 class VgaStatus : public ::testing::Test {
@@ -71,10 +70,8 @@ TEST_F(VgaStatus, FullPaletteLoadTakesAboutALinePerEntry) {
 
 TEST_F(VgaStatus, VerticalRetraceComesOncePerFrame) {
   auto next_retrace_start = [] {
-    while (InB(0x3DA) & 0x08) {
-    }
-    while (!(InB(0x3DA) & 0x08)) {
-    }
+    while (InB(0x3DA) & 0x08) {}
+    while (!(InB(0x3DA) & 0x08)) {}
     EXPECT_TRUE(InB(0x3DA) & 0x01);  // the display is blanked throughout the retrace
     return Now();
   };

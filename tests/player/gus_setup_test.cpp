@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/core/cpu.h"
-#include "platform/devices/gf1/gf1.h"
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1.h"
 #include "platform/rtl/runtime.h"
 #include "player/gus_irq.h"
 #include "player/player_timer.h"
@@ -46,15 +46,17 @@ void StartModules() {
 pc::MachineSettings WithUltrasnd(std::optional<std::string> value, uint16_t port = 0x220) {
   pc::MachineSettings s;
   s.gf1_port = port;
-  if (value) s.environment = {{"ULTRASND", *value}};
-  else s.gf1 = false;
+  if (value)
+    s.environment = {{"ULTRASND", *value}};
+  else
+    s.gf1 = false;
   return s;
 }
 
 std::vector<std::string> Detected(const std::string& port, int irq) {
-  return {"UltraSound with 1024K detected at address " + port + "h, IRQ " + std::to_string(irq) +
-              ".",
-          "1024K UltraSound memory available."};
+  return {
+      "UltraSound with 1024K detected at address " + port + "h, IRQ " + std::to_string(irq) + ".",
+      "1024K UltraSound memory available."};
 }
 
 TEST(GusSetup, UltrasndVariantsGiveTheirLines) {
@@ -77,9 +79,9 @@ TEST(GusSetup, UltrasndVariantsGiveTheirLines) {
       {"220,1,1,11 ,7", 0x220, kBad, 0},
       {"220,1,1,x,7", 0x220, kBad, 0},
       {",1,1,11,7", 0x220, kBad, 0},
-      {"220,1,1,0,7", 0x220, kBad, 0},   // the timer's line
-      {"220,1,1,1,7", 0x220, kBad, 0},   // the keyboard's
-      {"220,1,1,9,7", 0x220, kBad, 0},   // a line the card cannot signal on
+      {"220,1,1,0,7", 0x220, kBad, 0},  // the timer's line
+      {"220,1,1,1,7", 0x220, kBad, 0},  // the keyboard's
+      {"220,1,1,9,7", 0x220, kBad, 0},  // a line the card cannot signal on
       {"220,1,1,16,7", 0x220, kBad, 0},
       {"220,1,1,-5,7", 0x220, kBad, 0},
       {"240,1,1,11,7", 0x220, {}, 0},  // no card at that port

@@ -47,8 +47,11 @@ TEST_F(LoopLimitTest, TheSongEndsOnEnteringItsLoopPointOnceTooOften) {
       {"restart 1 loops from position 1", 3, restart(1), 1, 192},
       {"restart 1, three times", 3, restart(1), 3, 192 + 2 * 128},
       {"a song that ends by itself ends as before", 2, [](testmod::Mod&) {}, 1, 128},
-      {"a jump back", 3, [](testmod::Mod& m) { m.At(2, 0, 1) = Cell{0, 0, 0xB, 0x01}; }, 1,
-       64 + 64 + 1},
+      {"a jump back", 3,
+       [](testmod::Mod& m) {
+         m.At(2, 0, 1) = Cell{0, 0, 0xB, 0x01};
+       },
+       1, 64 + 64 + 1},
       // Play enters position 0 at row 0 once, then at row 10 again and again.
       {"a break: the loop point has its row", 1,
        [](testmod::Mod& m) {
@@ -56,8 +59,11 @@ TEST_F(LoopLimitTest, TheSongEndsOnEnteringItsLoopPointOnceTooOften) {
          m.At(0, 40, 3) = Cell{0, 0, 0xD, 0x10};
        },
        2, 41 + 31 + 31},
-      {"a jump to itself", 1, [](testmod::Mod& m) { m.At(0, 9, 2) = Cell{0, 0, 0xB, 0x00}; }, 2,
-       20},
+      {"a jump to itself", 1,
+       [](testmod::Mod& m) {
+         m.At(0, 9, 2) = Cell{0, 0, 0xB, 0x00};
+       },
+       2, 20},
   };
   for (const LoopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,13 +140,22 @@ TEST_F(LoopLimitTest, KeysDoNotCountAsPassesAndEverySongStillEnds) {
       // The song's path is 0, 1, 3; from position 2 play reaches its loop point.
       {"PgDn onto a position off the path", Looping(4, {{1, 3}}), 1, {{100, PageDown}}, 128},
       // Position 2 loops on itself and the song's path 0, 1 never comes there.
-      {"PgDn onto a part that never reaches the loop point", Looping(3, {{1, 0}, {2, 2}}), 1,
-       {{100, PageDown}}, 64},
+      {"PgDn onto a part that never reaches the loop point",
+       Looping(3, {{1, 0}, {2, 2}}),
+       1,
+       {{100, PageDown}},
+       64},
       {"...with two passes", Looping(3, {{1, 0}, {2, 2}}), 2, {{100, PageDown}}, 128},
-      {"...and back onto the path, whose entries still count", Looping(3, {{1, 0}, {2, 2}}), 1,
-       {{100, PageDown}, {30, PageUp}}, 64},
-      {"a song that ends by itself, carried onto a part that loops", ends_itself, 1,
-       {{100, PageDown}}, 64},
+      {"...and back onto the path, whose entries still count",
+       Looping(3, {{1, 0}, {2, 2}}),
+       1,
+       {{100, PageDown}, {30, PageUp}},
+       64},
+      {"a song that ends by itself, carried onto a part that loops",
+       ends_itself,
+       1,
+       {{100, PageDown}},
+       64},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +189,8 @@ TEST(LoopLimitSetting, IsAWholeNumberOfPassesInTheDosEnvironment) {
     const char* value;  // nullptr: not set
     uint16_t limit;
   } cases[] = {
-      {"2", 2}, {"65535", 65535}, {"0", 0}, {nullptr, 0}, {"", 0}, {"65536", 0}, {"2x", 0}, {" 2", 0},
+      {"2", 2}, {"65535", 65535}, {"0", 0},  {nullptr, 0},
+      {"", 0},  {"65536", 0},     {"2x", 0}, {" 2", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "not set");

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/clock.h"
-#include "platform/devices/gf1/gf1.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/rtl/heap.h"
 #include "platform/rtl/runtime.h"
 #include "player/player_state.h"
 #include "player/player_timer.h"

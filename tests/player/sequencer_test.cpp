@@ -55,8 +55,8 @@ TEST_F(Sequencer, LoopFieldsDecideTheLoop) {
     bool loops;
     uint32_t start, end;  // from the sample's address
   } cases[] = {
-      {0, 1, false, 0, 197},      {4, 2, false, 0, 197}, {5, 3, true, 10, 15},
-      {10, 40, true, 20, 99},     {0, 0x8000, false, 0, 197},  // a signed comparison
+      {0, 1, false, 0, 197},  {4, 2, false, 0, 197},      {5, 3, true, 10, 15},
+      {10, 40, true, 20, 99}, {0, 0x8000, false, 0, 197},  // a signed comparison
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "RepeatOfs " << c.ofs << " RepeatLen " << c.len);
@@ -80,13 +80,13 @@ TEST_F(Sequencer, FreqTableMapsPeriodsToTheSemitoneAtOrAbove) {
   struct Case {
     uint16_t period, value;
   } cases[] = {{1712, 115}, {1700, 121}, {428, 460}, {430, 460}, {452, 460},
-               {454, 434}, {57, 3457},  {56, 0},    {0, 0}};
+               {454, 434},  {57, 3457},  {56, 0},    {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(FreqTable[c.period], c.value) << "period " << c.period;
 }
 
 TEST_F(Sequencer, OddCellsStillPlaySafely) {
   auto m = SimpleSong(1);
-  m.samples[1].length = 1;  // no data in card memory
+  m.samples[1].length = 1;              // no data in card memory
   m.At(0, 0, 0) = Cell{1, 1800, 0, 0};  // above the table: plays as C-0
   m.At(0, 0, 1) = Cell{1, 0, 0, 0};     // no period: the voice stays on its first byte
   m.At(0, 0, 2) = Cell{2, 428, 0, 0};
@@ -228,17 +228,35 @@ TEST_F(Sequencer, SongFlowFollowsJumpsBreaksAndTheRestartByte) {
        },
        11, 5, 16, true, 8},
       {"jump FF only ends the pattern",
-       [](testmod::Mod& m) { m.At(0, 3, 0) = Cell{0, 0, 0xB, 0xFF}; }, 4, 1, 0, true},
+       [](testmod::Mod& m) {
+         m.At(0, 3, 0) = Cell{0, 0, 0xB, 0xFF};
+       },
+       4, 1, 0, true},
       {"break 32 in decimal digits",
-       [](testmod::Mod& m) { m.At(0, 0, 2) = Cell{0, 0, 0xD, 0x32}; }, 1, 1, 32, true},
-      {"break 1A is row 20", [](testmod::Mod& m) { m.At(0, 0, 2) = Cell{0, 0, 0xD, 0x1A}; }, 1,
-       1, 20, true},
+       [](testmod::Mod& m) {
+         m.At(0, 0, 2) = Cell{0, 0, 0xD, 0x32};
+       },
+       1, 1, 32, true},
+      {"break 1A is row 20",
+       [](testmod::Mod& m) {
+         m.At(0, 0, 2) = Cell{0, 0, 0xD, 0x1A};
+       },
+       1, 1, 20, true},
       {"break to row 100 goes to row 0",
-       [](testmod::Mod& m) { m.At(0, 0, 2) = Cell{0, 0, 0xD, 0xA0}; }, 1, 1, 0, true},
+       [](testmod::Mod& m) {
+         m.At(0, 0, 2) = Cell{0, 0, 0xD, 0xA0};
+       },
+       1, 1, 0, true},
       {"jump back from the last pattern",
-       [](testmod::Mod& m) { m.At(1, 0, 0) = Cell{0, 0, 0xB, 0x00}; }, 64 + 1, 0, 0, true},
+       [](testmod::Mod& m) {
+         m.At(1, 0, 0) = Cell{0, 0, 0xB, 0x00};
+       },
+       64 + 1, 0, 0, true},
       {"jump past the end ends the song",
-       [](testmod::Mod& m) { m.At(0, 0, 0) = Cell{0, 0, 0xB, 200}; }, 1, 0, 0, false},
+       [](testmod::Mod& m) {
+         m.At(0, 0, 0) = Cell{0, 0, 0xB, 200};
+       },
+       1, 0, 0, false},
       {"jump past the end goes to the restart position",
        [](testmod::Mod& m) {
          m.restart = 3;

@@ -2,8 +2,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/cpu.h"
-#include "platform/devices/pic.h"
 #include "platform/core/ports.h"
+#include "platform/devices/pic.h"
 #include "player/gus_irq.h"
 #include "player/player_control.h"
 #include "player_fixture.h"
@@ -131,8 +131,11 @@ TEST(CardIrq, InstallHooksAndUnmasksRemovePutsBoth) {
     uint8_t irq, vector;
     uint16_t mask_port;
     uint8_t bit, latch;
-  } cases[] = {{11, 0x73, 0xA1, 3, 5}, {5, 0x0D, 0x21, 5, 2}, {9, 0x71, 0xA1, 1, 0},
-               {7, 0x0F, 0x21, 7, 4},  {15, 0x77, 0xA1, 7, 7}};
+  } cases[] = {{11, 0x73, 0xA1, 3, 5},
+               {5, 0x0D, 0x21, 5, 2},
+               {9, 0x71, 0xA1, 1, 0},
+               {7, 0x0F, 0x21, 7, 4},
+               {15, 0x77, 0xA1, 7, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.irq));
     pc::Boot(pc::MachineSettings{});

@@ -49,7 +49,8 @@ Ended PlayUntilItEnds(const testmod::Mod& song, std::vector<std::string> words,
   // A time limit that ends the song says so; nothing else is said.
   const auto limit = std::find(words.begin(), words.end(), "--time-limit");
   const std::string said =
-      limit == words.end() ? "" : "qvmod: SONG.MOD: ended at the time limit, " + *(limit + 1) + " s\n";
+      limit == words.end() ? ""
+                           : "qvmod: SONG.MOD: ended at the time limit, " + *(limit + 1) + " s\n";
   run.words = std::move(words);
   run.words.insert(run.words.end(), {"--dump", (dir / "end.txt").string(), "SONG.MOD"});
   const host::RunResult r = run.Go();
@@ -92,7 +93,8 @@ TEST(LoopKeys, OnlyLoopsSetsTheLimitNotTheHostsEnvironment) {
   const Ended once = PlayUntilItEnds(song, {"--loops", "1"});
   EXPECT_EQ(once.exit_code, 0);
   EXPECT_NEAR(PlayUntilItEnds(song, {"--loops", "2"}).at - once.at, 2 * kPattern, 0.002);
-  const Ended forever = PlayUntilItEnds(song, {"--loops", "0", "--time-limit", "20"}, {{"QVLOOPS", "1"}});
+  const Ended forever =
+      PlayUntilItEnds(song, {"--loops", "0", "--time-limit", "20"}, {{"QVLOOPS", "1"}});
   EXPECT_EQ(forever.exit_code, 255);
   EXPECT_EQ(PlayUntilItEnds(song, {"--loops", "1"}, {{"qvloops", "3"}}).at, once.at);
 }

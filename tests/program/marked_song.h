@@ -21,7 +21,8 @@ inline testmod::Mod MarkedSong(int channels, const std::vector<uint8_t>& orders)
   for (int p = 0; p < patterns; ++p) {
     m.AddPattern();
     for (int r = 0; r < 64; ++r) {
-      for (int c = 0; c < channels; ++c) m.At(p, r, c) = testmod::Cell{0, 0, 0xE, uint8_t(p * 16 + c)};
+      for (int c = 0; c < channels; ++c)
+        m.At(p, r, c) = testmod::Cell{0, 0, 0xE, uint8_t(p * 16 + c)};
     }
   }
   m.At(0, 0, channels - 1) = testmod::Cell{0, 0, 0xF, 0xFF};

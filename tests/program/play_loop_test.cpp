@@ -12,18 +12,18 @@
 #include "main/play_module.h"
 #include "main/text_view.h"
 #include "platform/core/clock.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/core/machine.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/rtl/runtime.h"
 #include "player/player_state.h"
 #include "song/mod_record.h"
 #include "support/mod_writer.h"
 #include "support/screen_text.h"
+#include "support/test_files.h"
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gus_heap.h"
 #include "ultrasound/gus_setup.h"
 #include "util/util_start.h"
-#include "support/test_files.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ class PlayLoop : public ::testing::Test {
     pc::ScheduleAt(pc::Seconds(t), [scan] { pc::TheKeyboardController().Feed(scan); });
   }
   void Release(double t, uint8_t scan) {
-    pc::ScheduleAt(pc::Seconds(t), [scan] { pc::TheKeyboardController().Feed(uint8_t(scan | 0x80)); });
+    pc::ScheduleAt(pc::Seconds(t),
+                   [scan] { pc::TheKeyboardController().Feed(uint8_t(scan | 0x80)); });
   }
   void Tap(double t, uint8_t scan) {
     Press(t, scan);
@@ -95,7 +96,9 @@ class PlayLoop : public ::testing::Test {
     Press(from, scan);
     Release(to, scan);
   }
-  void At(double t, std::function<void()> check) { pc::ScheduleAt(pc::Seconds(t), std::move(check)); }
+  void At(double t, std::function<void()> check) {
+    pc::ScheduleAt(pc::Seconds(t), std::move(check));
+  }
   int Run() { return pc::RunProgram(PlaySongs); }
   fs::path dir_;
 };
@@ -104,9 +107,15 @@ TEST_F(PlayLoop, PositionKeysStopAtTheEndsAndRestartTheRow) {
   Song(SlowSong(3));
   uint16_t at_end = 99, row_end = 99, at_start = 99, row_start = 99;
   Hold(1, 3, kPgDn);
-  At(3.5, [&] { at_end = OrderPos.Peek(); row_end = Row.Peek(); });
+  At(3.5, [&] {
+    at_end = OrderPos.Peek();
+    row_end = Row.Peek();
+  });
   Hold(4, 6, kPgUp);
-  At(6.5, [&] { at_start = OrderPos.Peek(); row_start = Row.Peek(); });
+  At(6.5, [&] {
+    at_start = OrderPos.Peek();
+    row_start = Row.Peek();
+  });
   Hold(7, 8, kPgDn);  // Page Down is tested before Page Up
   Hold(7, 8, kPgUp);
   uint16_t both = 99;

@@ -41,7 +41,8 @@ void ExpectList(const qvrun::Screen& s, const std::vector<Entry>& entries, int t
   for (int row = 2; row <= 23; ++row) {
     const int i = top + row - 2;
     const bool shown = i >= 1 && i <= int(entries.size());
-    EXPECT_EQ(s.Text(row, 2, 24), " " + (shown ? ListLine(entries[size_t(i - 1)]) : std::string(22, ' ')) + " ")
+    EXPECT_EQ(s.Text(row, 2, 24),
+              " " + (shown ? ListLine(entries[size_t(i - 1)]) : std::string(22, ' ')) + " ")
         << "screen row " << row;
     EXPECT_EQ(s.Attr(row, 3), shown && i == cursor ? 0x1F : 0x07) << "screen row " << row;
   }
@@ -66,13 +67,15 @@ struct Ran {
 
 // The time limit's user break writes its message at the cursor, so the screen is
 // looked at just before it.
-Ran RunIn(const fs::path& cwd, const std::string& keys, double limit, std::vector<std::string> more = {}) {
+Ran RunIn(const fs::path& cwd, const std::string& keys, double limit,
+          std::vector<std::string> more = {}) {
   const fs::path shot = cwd / "last.txt";
   fs::remove(shot);
   qvrun::Run run;
   run.cwd = cwd;
-  run.words = {"--keys", keys, "--time-limit", std::to_string(limit), "--shot",
-               std::to_string(limit - 0.1) + ":" + shot.string()};
+  run.words = {"--keys",       keys,
+               "--time-limit", std::to_string(limit),
+               "--shot",       std::to_string(limit - 0.1) + ":" + shot.string()};
   run.words.insert(run.words.end(), more.begin(), more.end());
   Ran ran{run.Go(), {}};
   ran.shot = qvrun::ReadDump(shot);
@@ -120,8 +123,14 @@ TEST(SelectorRun, SizesOf2GiBAndMoreShowAsDosGivesThem) {
   }
   Ran r = RunIn(dir, "", 1);
   // Above 4 GiB, DOS's largest size.
-  ExpectList(r.shot, {{".", -1}, {"..", -1}, {"A.MOD", 2147483647}, {"B.MOD", 2147483648},
-                      {"C.MOD", 3000000000}, {"D.MOD", 4294967295}}, 1, 1);
+  ExpectList(r.shot,
+             {{".", -1},
+              {"..", -1},
+              {"A.MOD", 2147483647},
+              {"B.MOD", 2147483648},
+              {"C.MOD", 3000000000},
+              {"D.MOD", 4294967295}},
+             1, 1);
   fs::remove_all(dir);
 }
 
@@ -155,7 +164,8 @@ TEST(SelectorRun, EnterOnDotDotListsTheParentWithTheBarOnItsFirstEntry) {
   WriteBytes(dir / "SONGS" / "ONE.MOD", 5);
   WriteBytes(dir / "TOP.MOD", 7);
   ExpectList(RunIn(dir / "SONGS", "", 1).shot, {{".", -1}, {"..", -1}, {"ONE.MOD", 5}}, 1, 1);
-  ExpectList(RunIn(dir / "SONGS", "1:Down 1.5:Enter", 2).shot, {{".", -1}, {"..", -1}, {"SONGS", -1}, {"TOP.MOD", 7}}, 1, 1);
+  ExpectList(RunIn(dir / "SONGS", "1:Down 1.5:Enter", 2).shot,
+             {{".", -1}, {"..", -1}, {"SONGS", -1}, {"TOP.MOD", 7}}, 1, 1);
 }
 
 TEST(SelectorRun, ARootWithoutFoldersOrSongsGivesAnEmptyBoxThatNoKeyChanges) {
@@ -177,7 +187,8 @@ TEST(SelectorRun, AChosenSongPlaysAndEscReturnsToTheSelectorWhereItWas) {
   run.cwd = dir;
   run.words = {"--keys", "1:Down 1.2:Down 1.4:Enter 2:Down 2.2:Down 2.4:Enter 4:Esc 5:Esc"};
   for (const char* shot : {"1.9", "3.5", "4.5"}) {
-    run.words.push_back("--shot=" + std::string(shot) + ":" + (dir / (std::string(shot) + ".txt")).string());
+    run.words.push_back("--shot=" + std::string(shot) + ":" +
+                        (dir / (std::string(shot) + ".txt")).string());
   }
   host::RunResult r = run.Go();
   EXPECT_EQ(r.exit_code, 0);
@@ -201,9 +212,10 @@ TEST(SelectorRun, TheNextSongShowsTheHeadersOfItsChannelsWhicheverViewTheLastWas
   const fs::path dir = qvrun::FreshFolder("selector-headers");
   testmod::WriteFile(dir / "EIGHT.MOD", MarkedSong(8, {0}).Bytes());
   // Channels 5 to 8 shown, the view chosen, Esc, and the same song again.
-  const std::string keys = "1:Down 1.2:Down 1.4:Enter " + Taps("Right", 4, 2) + "4:Esc 5:Down 5.2:Down 5.4:Enter";
-  for (const auto& [view, enters] : {std::pair{"text", ""}, {"oscilloscope", "3:Enter"},
-                                     {"spectrum", "3:Enter 3.3:Enter"}}) {
+  const std::string keys =
+      "1:Down 1.2:Down 1.4:Enter " + Taps("Right", 4, 2) + "4:Esc 5:Down 5.2:Down 5.4:Enter";
+  for (const auto& [view, enters] :
+       {std::pair{"text", ""}, {"oscilloscope", "3:Enter"}, {"spectrum", "3:Enter 3.3:Enter"}}) {
     SCOPED_TRACE(view);
     Ran r = RunIn(dir, keys + " " + enters, 7);
     ASSERT_TRUE(r.shot.Valid());
@@ -233,14 +245,16 @@ TEST(SelectorRun, EscAndAltXLeaveAsTheModeSays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Ran r = RunIn(dir, c.keys, 4, c.command_line ? std::vector<std::string>{"SONG.MOD"}
-                                                 : std::vector<std::string>{});
+    Ran r =
+        RunIn(dir, c.keys, 4,
+              c.command_line ? std::vector<std::string>{"SONG.MOD"} : std::vector<std::string>{});
     EXPECT_EQ(r.result.exit_code, c.exit_code);
     EXPECT_NEAR(pc::ToSeconds(pc::Now()), c.end, 0.1);
     if (c.exit_code == 0) {
       EXPECT_TRUE(r.result.screen_rows.empty()) << "the screen is cleared at the end";
     } else {
-      ExpectList(r.shot, {{".", -1}, {"..", -1}, {"SONG.MOD", int(fs::file_size(dir / "SONG.MOD"))}}, 1, 1);
+      ExpectList(r.shot,
+                 {{".", -1}, {"..", -1}, {"SONG.MOD", int(fs::file_size(dir / "SONG.MOD"))}}, 1, 1);
     }
   }
 }

@@ -37,7 +37,8 @@ std::string WindowLine(const testmod::Mod& m, int pattern, int r, int first) {
 
 std::string Header(int pos, int last_pos, int pattern, int row) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "Script:%3d /%3d  Pattern: %3d  Line: %2d", pos, last_pos, pattern, row);
+  std::snprintf(buf, sizeof buf, "Script:%3d /%3d  Pattern: %3d  Line: %2d", pos, last_pos, pattern,
+                row);
   return buf;
 }
 
@@ -51,8 +52,10 @@ class SongKeys : public ::testing::Test {
     const fs::path shot = dir_ / "shot.txt";
     qvrun::Run run;
     run.cwd = dir_;
-    run.words = {"--keys", keys, "--shot", std::to_string(at) + ":" + shot.string(), "--time-limit",
-                 std::to_string(at + 0.1), "SONG.MOD"};
+    run.words = {"--keys",       keys,
+                 "--shot",       std::to_string(at) + ":" + shot.string(),
+                 "--time-limit", std::to_string(at + 0.1),
+                 "SONG.MOD"};
     result_ = run.Go();
     EXPECT_EQ(result_.exit_code, 255) << "the time limit ends the run";
     EXPECT_EQ(result_.stderr_text.rfind("qvmod: SONG.MOD: ended at the time limit, ", 0), 0u)
@@ -65,9 +68,11 @@ class SongKeys : public ::testing::Test {
                       int first = 0) {
     EXPECT_EQ(s.Text(1, 40, 39), Header(pos, m.song_length - 1, pattern, row));
     for (int i = 0; i < 8; ++i) {
-      EXPECT_EQ(s.Text(7 + i, 1, 78), WindowLine(m, pattern, row + i, first)) << "screen row " << 7 + i;
+      EXPECT_EQ(s.Text(7 + i, 1, 78), WindowLine(m, pattern, row + i, first))
+          << "screen row " << 7 + i;
       for (int col = 1; col <= 78; ++col) {
-        ASSERT_EQ(s.Attr(7 + i, col), i == 0 ? 0x1F : 0x07) << "screen row " << 7 + i << " column " << col;
+        ASSERT_EQ(s.Attr(7 + i, col), i == 0 ? 0x1F : 0x07)
+            << "screen row " << 7 + i << " column " << col;
       }
     }
   }
@@ -88,11 +93,12 @@ TEST_F(SongKeys, PositionAndRowKeysStopAtTheEnds) {
       {"taps move one row each", "1:Down 1.2:Down", 1.5, 0, 0, 3},
       {"Page Down on the last position restarts its pattern",
        "1:+PgDn 2:-PgDn 2.5:+Down 3:-Down 3.5:PgDn", 4, 2, 1, 0},
-      {"Page Up on the first position restarts its pattern", "1:+Down 1.5:-Down 2:PgUp", 2.5, 0, 0, 0},
+      {"Page Up on the first position restarts its pattern", "1:+Down 1.5:-Down 2:PgUp", 2.5, 0, 0,
+       0},
       {"Page Down is tested before Page Up", "1:+PgUp 1:+PgDn 1.04:-PgDn 1.04:-PgUp", 1.5, 1, 2, 0},
       {"Down held stops at row 62", "0.6:+Down 4.6:-Down", 4.7, 0, 0, 62},
-      {"Up held, and tested before Down, stops at row 0", "1:+Down 1.5:-Down 2:+Down 2:+Up 3:-Down 3:-Up",
-       3.2, 0, 0, 0},
+      {"Up held, and tested before Down, stops at row 0",
+       "1:+Down 1.5:-Down 2:+Down 2:+Up 3:-Down 3:-Up", 3.2, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,10 +115,8 @@ TEST_F(SongKeys, LeftAndRightChooseTheShownChannelsWithinTheSong) {
     double shot;
     int first;
   } cases[] = {
-      {4, "1:+Right 2:-Right", 2.5, 0},
-      {6, "1:+Right 2:-Right", 2.5, 2},
-      {8, "1:+Right 2:-Right", 2.5, 4},
-      {8, "1:+Right 2:-Right 3:+Left 4:-Left", 4.5, 0},
+      {4, "1:+Right 2:-Right", 2.5, 0},          {6, "1:+Right 2:-Right", 2.5, 2},
+      {8, "1:+Right 2:-Right", 2.5, 4},          {8, "1:+Right 2:-Right 3:+Left 4:-Left", 4.5, 0},
       {8, "1:Right 1.2:Right 1.4:Left", 1.8, 1},
   };
   for (const auto& c : cases) {

@@ -15,14 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kDetected = {"UltraSound with 1024K detected at address 220h, IRQ 11.",
-                                            "1024K UltraSound memory available."};
+const std::vector<std::string> kDetected = {
+    "UltraSound with 1024K detected at address 220h, IRQ 11.",
+    "1024K UltraSound memory available."};
 const std::vector<std::string> kMissingThenRefused = {
     "No ULTRASND environment variable settings were found.",
     "The ULTRASND environment variable must be set in order for this",
     "program to determine the UltraSound's IRQ setting.",
-    "QVMOD requires an UltraSound or UltraSound MAX to execute.",
-    "Execution aborted."};
+    "QVMOD requires an UltraSound or UltraSound MAX to execute.", "Execution aborted."};
 
 TEST(StartupRun, TheCardsLinesFollowTheExpandedMemoryLines) {
   const fs::path dir = qvrun::FreshFolder("startup-lines");
@@ -79,14 +79,16 @@ TEST(StartupRun, TheDemoPlaysOnceInTheTextViewAndEndsByItself) {
     qvrun::Every(0.25, 300, 0.25, [&] {
       if (!Playing.Peek()) return;
       text_view = text_view || qvrun::TextScreenNow().Row(1).starts_with("qvmod demo, 4 channels.");
-      if (positions.empty() || positions.back() != OrderPos.Peek()) positions.push_back(OrderPos.Peek());
+      if (positions.empty() || positions.back() != OrderPos.Peek())
+        positions.push_back(OrderPos.Peek());
     });
   };
   host::RunResult r = run.Go();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_LT(pc::ToSeconds(pc::Now()), 300);
   EXPECT_TRUE(text_view);
-  EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << "every position once, in order";
+  EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}))
+      << "every position once, in order";
   EXPECT_TRUE(r.screen_rows.empty()) << "the screen is cleared at the end";
   EXPECT_EQ(r.stderr_text, "");
 }
@@ -130,7 +132,8 @@ TEST(StartupRun, AltXAtAnyMomentOfStartUpEndsQuietly) {
     probe.before = [&] {
       qvrun::Every(0.001, 1, 0.001, [&] {
         if (hooked == 0 && KeyPressedProc == BufKeyPressed) hooked = pc::ToSeconds(pc::Now());
-        if (shown == 0 && qvrun::TextScreenNow().Row(c.row).find(c.first_screen) != std::string::npos)
+        if (shown == 0 &&
+            qvrun::TextScreenNow().Row(c.row).find(c.first_screen) != std::string::npos)
           shown = pc::ToSeconds(pc::Now());
       });
     };
@@ -144,7 +147,8 @@ TEST(StartupRun, AltXAtAnyMomentOfStartUpEndsQuietly) {
       run.words.insert(run.words.end(), c.words.begin(), c.words.end());
       host::RunResult r = run.Go();
       EXPECT_EQ(r.exit_code, 0) << "Alt-X at " << ms << " ms";
-      EXPECT_TRUE(r.screen_rows.empty()) << "Alt-X at " << ms << " ms leaves: " << qvrun::FromCells(r.cells).Row(10);
+      EXPECT_TRUE(r.screen_rows.empty())
+          << "Alt-X at " << ms << " ms leaves: " << qvrun::FromCells(r.cells).Row(10);
     }
   }
 }

@@ -27,7 +27,8 @@ struct StatusChange {
 
 // Plays the song with the keys and notes every change of the status line, looking every
 // 10 ms; a VGA view shows as the text "(graphics)".
-std::vector<StatusChange> StatusChanges(const fs::path& dir, const std::string& keys, double limit) {
+std::vector<StatusChange> StatusChanges(const fs::path& dir, const std::string& keys,
+                                        double limit) {
   std::vector<StatusChange> changes;
   qvrun::Run run;
   run.cwd = dir;
@@ -37,8 +38,10 @@ std::vector<StatusChange> StatusChanges(const fs::path& dir, const std::string& 
       const qvrun::Screen s = qvrun::TextScreenNow();
       std::string text = s.Row(25);
       text.erase(0, text.find_first_not_of(' '));
-      if (pc::TheVga().Mode() != kTextMode) text = "(graphics)";
-      else if (!s.Row(1).starts_with("test song")) return;  // not the text view yet
+      if (pc::TheVga().Mode() != kTextMode)
+        text = "(graphics)";
+      else if (!s.Row(1).starts_with("test song"))
+        return;  // not the text view yet
       if (changes.empty() || changes.back().text != text) changes.push_back({s.at, text});
     });
   };
@@ -61,8 +64,8 @@ TEST(ViewsRun, EnterThreeTimesReturnsToTheTextViewWithTheBannerRunning) {
   std::vector<std::string> texts;
   for (const StatusChange& c : views) texts.push_back(c.text);
   // The text view comes back with a blank status line, then the banner goes on.
-  EXPECT_EQ(texts, (std::vector<std::string>{"", "(graphics)", "", "Quorvelant", "Big...", "Gooey...",
-                                             "Better.", ""}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "(graphics)", "", "Quorvelant", "Big...",
+                                             "Gooey...", "Better.", ""}));
   EXPECT_NEAR(views.at(1).at, 1.0, 0.02);
   EXPECT_NEAR(views.at(2).at, 2.0, 0.02);
   // The banner's ticks stood still for the second of the VGA views.
@@ -79,7 +82,8 @@ std::vector<uint8_t> TraceAreas() {
   const uint8_t* vga = pc::TheVga().Pixels();
   std::vector<uint8_t> out;
   for (const auto& o : kOrigin) {
-    for (int y = o[1] - 32; y <= o[1] + 32; ++y) out.insert(out.end(), vga + y * 320 + o[0], vga + y * 320 + o[0] + 80);
+    for (int y = o[1] - 32; y <= o[1] + 32; ++y)
+      out.insert(out.end(), vga + y * 320 + o[0], vga + y * 320 + o[0] + 80);
   }
   return out;
 }
@@ -109,7 +113,8 @@ bool ScopeFromCard(int c) {
   const uint32_t at = card.Voice(unsigned(c)).position >> 9;
   for (uint32_t back = 0; back <= 64 && back <= at; ++back) {
     bool same = true;
-    for (int i = 0; i < 80 && same; ++i) same = card.Memory(at - back + uint32_t(i)) == uint8_t(ChannelState[c].Scope[i]);
+    for (int i = 0; i < 80 && same; ++i)
+      same = card.Memory(at - back + uint32_t(i)) == uint8_t(ChannelState[c].Scope[i]);
     if (same) return true;
   }
   return false;
@@ -145,7 +150,8 @@ TEST(ViewsRun, TheOscilloscopeRedrawsEachTraceFromTheCardAt16FramesPerSecond) {
           for (int c = 0; c < 4; ++c) {
             ++traces_checked;
             traces_wrong += !TraceMatches(c);
-            lively += std::any_of(ChannelState[c].Scope, ChannelState[c].Scope + 80, [](int8_t v) { return v / 4 != 0; });
+            lively += std::any_of(ChannelState[c].Scope, ChannelState[c].Scope + 80,
+                                  [](int8_t v) { return v / 4 != 0; });
           }
         }
       }

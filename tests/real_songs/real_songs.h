@@ -53,7 +53,7 @@ inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 // entries of a 7-byte zero-padded name, the data offset, 4 bytes, the size and 4 bytes;
 // an entry with an empty name ends the list.
 inline std::optional<std::vector<uint8_t>> DksEntry(const std::vector<uint8_t>& dks,
-                                                     const std::string& name) {
+                                                    const std::string& name) {
   static const char kSignature[] = "DKS Datafile\n\x1a\n";  // with its zero: 16 bytes
   if (dks.size() < 20 || std::memcmp(dks.data(), kSignature, 16) != 0) return std::nullopt;
   for (size_t at = 0x14; at + 23 <= dks.size(); at += 23) {
@@ -81,7 +81,7 @@ inline host::RunResult RunQvmod(const std::vector<std::string>& words) {
 struct Report {
   bool found = false;
   std::string unit;
-  std::string number;   // "Error #..."
+  std::string number;  // "Error #..."
   std::string message;
 };
 

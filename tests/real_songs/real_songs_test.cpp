@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "player/player_state.h"
 #include "platform/core/ports.h"
+#include "player/player_state.h"
 #include "real_songs/real_songs.h"
 #include "real_songs/song_schedule.h"
 
@@ -110,7 +110,8 @@ TEST_P(RealSong, StemsAddUpToTheMix) {
   const fs::path dir = testsupport::TestFilesDir() / "stems";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  RunQvmod({"--whole-run", "--time-limit", "20", "--wav", (dir / "alone.wav").string(), file.string()});
+  RunQvmod(
+      {"--whole-run", "--time-limit", "20", "--wav", (dir / "alone.wav").string(), file.string()});
   RunQvmod({"--whole-run", "--time-limit", "20", "--wav", (dir / "mix.wav").string(), "--stems",
             (dir / "channel%c.wav").string(), file.string()});
   const std::vector<int16_t> mix = WavSamples(dir / "mix.wav");
@@ -173,7 +174,8 @@ class Replay {
       std::string last;
       size_t repeats = 0;
       auto flush = [&] {
-        if (repeats > 0) lines.push_back(last + (repeats > 1 ? " x" + std::to_string(repeats) : ""));
+        if (repeats > 0)
+          lines.push_back(last + (repeats > 1 ? " x" + std::to_string(repeats) : ""));
       };
       for (const std::string& w : r.writes) {
         if (w.find(" 43=") != std::string::npos || w.find(" 44=") != std::string::npos) continue;
@@ -201,13 +203,18 @@ class Replay {
     NoteRow();
     char text[40];
     switch (a.port) {
-      case kVoicePort: voice_ = uint8_t(a.value); return;
-      case kSelectPort: register_ = uint8_t(a.value); return;
+      case kVoicePort:
+        voice_ = uint8_t(a.value);
+        return;
+      case kSelectPort:
+        register_ = uint8_t(a.value);
+        return;
       case kDataLow:
         std::snprintf(text, sizeof text, a.word ? "v%u %02X=%04X" : "v%u %02X=..%02X", voice_,
                       register_, a.value);
         break;
-      default: std::snprintf(text, sizeof text, "v%u %02X=%02X..", voice_, register_, a.value);
+      default:
+        std::snprintf(text, sizeof text, "v%u %02X=%02X..", voice_, register_, a.value);
     }
     rows_.back().writes.push_back(text);
   }
@@ -217,8 +224,8 @@ class Replay {
     order_ = order;
     row_ = row;
     std::string text = "row " + std::to_string(order) + ":" + std::to_string(row) + " pattern " +
-                       std::to_string(CurPattern.Peek()) + " speed " + std::to_string(Speed.Peek()) +
-                       " meters";
+                       std::to_string(CurPattern.Peek()) + " speed " +
+                       std::to_string(Speed.Peek()) + " meters";
     for (const ChannelStateRecord& c : ChannelState)
       text += " " + std::to_string(c.On.Peek()) + "/" + std::to_string(c.Level.Peek());
     rows_.push_back(RowRecord{text, {}});
@@ -282,7 +289,8 @@ TEST(RealSongs, OneListRendersEachAsLongAsItsSchedule) {
   const fs::path out = testsupport::TestFilesDir() / "rendered";
   fs::remove_all(out);
   fs::create_directories(out);
-  std::string command = "'" QVMOD_BUILD_DIR "/qvmod' --headless --loops 1 --wav '" + (out / "%n.wav").string() + "'";
+  std::string command =
+      "'" QVMOD_BUILD_DIR "/qvmod' --headless --loops 1 --wav '" + (out / "%n.wav").string() + "'";
   // The sanitizer build runs about five times slower: it renders every fourth song.
 #if defined(__SANITIZE_ADDRESS__)
   constexpr size_t kStride = 4;

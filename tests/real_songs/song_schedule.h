@@ -18,11 +18,15 @@ inline std::optional<double> ScheduledSeconds(const std::vector<uint8_t>& mod) {
   constexpr double kTickSeconds = 19.0 * 1191 / 1193182;  // 19 timer interrupts
   if (mod.size() < 1084) return std::nullopt;
   const std::string tag(mod.begin() + 1080, mod.begin() + 1084);
-  const int channels = tag == "6CHN" ? 6 : tag == "8CHN" ? 8 : (tag == "M.K." || tag == "M!K!" || tag == "FLT4") ? 4 : 0;
+  const int channels = tag == "6CHN"                                       ? 6
+                       : tag == "8CHN"                                     ? 8
+                       : (tag == "M.K." || tag == "M!K!" || tag == "FLT4") ? 4
+                                                                           : 0;
   if (channels == 0) return std::nullopt;
   const int length = mod[950] > 128 ? 128 : mod[950], restart = mod[951];
   auto cell = [&](int position, int row, int channel) {
-    const size_t at = 1084 + (size_t(mod[952 + position]) * 64 + size_t(row)) * size_t(channels) * 4 +
+    const size_t at = 1084 +
+                      (size_t(mod[952 + position]) * 64 + size_t(row)) * size_t(channels) * 4 +
                       size_t(channel) * 4;
     return at + 4 <= mod.size() ? std::pair<int, int>{mod[at + 2] & 0x0F, mod[at + 3]}
                                 : std::pair<int, int>{0, 0};

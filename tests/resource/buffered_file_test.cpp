@@ -59,10 +59,10 @@ TEST_P(BufferedFileTest, ReadsInPiecesThenStopsAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, BufferedFileTest,
-    ::testing::Values(PastEndCase{1024, 21, 48},   // the 49th read refills to nothing
-                      PastEndCase{100, 100, 1},    // a read ending at the end succeeds
-                      PastEndCase{0, 1, 0},        // an empty file has nothing to give
-                      PastEndCase{3000, 800, 3},   // pieces spanning refills
+    ::testing::Values(PastEndCase{1024, 21, 48},     // the 49th read refills to nothing
+                      PastEndCase{100, 100, 1},      // a read ending at the end succeeds
+                      PastEndCase{0, 1, 0},          // an empty file has nothing to give
+                      PastEndCase{3000, 800, 3},     // pieces spanning refills
                       PastEndCase{2048, 1, 2048}));  // byte by byte over two full buffers
 
 bool g_same_again;

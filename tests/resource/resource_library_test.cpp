@@ -62,7 +62,8 @@ TEST_F(ResourceLibrary, OneEntryEndingAtTheEndOfTheFile) {
 }
 
 TEST_F(ResourceLibrary, TheEarlierOfTwoEqualNamesIsFound) {
-  qvl::Library lib{{{"A", qvl::Bytes(5)}, {"RED1.PFB", qvl::Bytes(10)}, {"RED1.PFB", qvl::Bytes(20)}}};
+  qvl::Library lib{
+      {{"A", qvl::Bytes(5)}, {"RED1.PFB", qvl::Bytes(10)}, {"RED1.PFB", qvl::Bytes(20)}}};
   ASSERT_EQ(Run(lib, {"RED1.PFB", "A"}), 0);
   EXPECT_EQ(g_nodes, 3);
   EXPECT_EQ(g_lookups[0].offset, 19);
@@ -72,8 +73,8 @@ TEST_F(ResourceLibrary, TheEarlierOfTwoEqualNamesIsFound) {
 
 TEST_F(ResourceLibrary, ASizeOfWholeBuffersIsReadToTheLastEntry) {
   // 14 + data + 5 x 21 = 2048
-  qvl::Library lib{{{"E1", qvl::Bytes(1000)}, {"E2", qvl::Bytes(929)}, {"E3", {}}, {"E4", {}},
-                    {"LAST", {}}}};
+  qvl::Library lib{
+      {{"E1", qvl::Bytes(1000)}, {"E2", qvl::Bytes(929)}, {"E3", {}}, {"E4", {}}, {"LAST", {}}}};
   ASSERT_EQ(lib.Build().size(), 2048u);
   ASSERT_EQ(Run(lib, {"LAST"}), 0);
   EXPECT_EQ(g_nodes, 5);
@@ -97,9 +98,8 @@ TEST_F(ResourceLibrary, LibrariesWithoutADirectoryAreRefusedWithError29) {
   };
   for (Case c : {Case{"EntryCount 0", 0, {}}, Case{"EntryCount negative", -5, {}},
                  Case{"DirOffset at the file size", 1, 14 + 21},
-                 Case{"DirOffset past the file", 1, 9999},
-                 Case{"DirOffset negative", 1, -21}, Case{"DirOffset at 0", 1, 0},
-                 Case{"DirOffset inside the header", 1, 13}}) {
+                 Case{"DirOffset past the file", 1, 9999}, Case{"DirOffset negative", 1, -21},
+                 Case{"DirOffset at 0", 1, 0}, Case{"DirOffset inside the header", 1, 13}}) {
     SCOPED_TRACE(c.what);
     SetUp();
     qvl::Library lib{{{"SCOPES.PFM", {}}}};

@@ -8,8 +8,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/cpu.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
+#include "platform/rtl/heap.h"
 #include "platform/rtl/runtime.h"
 #include "player/player_control.h"
 #include "player/player_state.h"
@@ -18,10 +18,10 @@
 #include "song/mod_loader.h"
 #include "song/mod_record.h"
 #include "support/mod_writer.h"
+#include "support/test_files.h"
 #include "ultrasound/gf1_registers.h"
 #include "ultrasound/gus_heap.h"
 #include "util/errors.h"
-#include "support/test_files.h"
 
 namespace {
 

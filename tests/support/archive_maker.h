@@ -30,7 +30,8 @@ inline bool Write(const std::filesystem::path& path, const char* format, const c
                   const char* passphrase = nullptr) {
   archive* a = archive_write_new();
   bool ok = archive_write_set_format_by_name(a, format) == ARCHIVE_OK &&
-            (std::strcmp(filter, "none") == 0 || archive_write_add_filter_by_name(a, filter) == ARCHIVE_OK) &&
+            (std::strcmp(filter, "none") == 0 ||
+             archive_write_add_filter_by_name(a, filter) == ARCHIVE_OK) &&
             (!options || archive_write_set_options(a, options) == ARCHIVE_OK) &&
             (!passphrase || archive_write_set_passphrase(a, passphrase) == ARCHIVE_OK) &&
             archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;

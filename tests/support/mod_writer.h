@@ -21,8 +21,8 @@ struct Sample {
   uint16_t length = 0;  // words
   uint8_t finetune = 0;
   uint8_t volume = 64;
-  uint16_t repeat_ofs = 0;  // words
-  uint16_t repeat_len = 0;  // words
+  uint16_t repeat_ofs = 0;    // words
+  uint16_t repeat_len = 0;    // words
   std::vector<uint8_t> data;  // 2 × length bytes; left empty, byte i holds i + sample number
 };
 
@@ -41,7 +41,7 @@ struct Mod {
   uint8_t restart = 127;
   uint8_t orders[128] = {};
   std::vector<std::vector<Cell>> patterns;  // 64 × channels cells each
-  std::vector<uint8_t> trailer;  // bytes after the sample data
+  std::vector<uint8_t> trailer;             // bytes after the sample data
 
   int AddPattern() {
     patterns.emplace_back(size_t(64 * channels));

@@ -45,8 +45,9 @@ class PrivatePulse : public ::testing::Test {
       setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       setenv("HOME", dir_.c_str(), 1);
       std::string protocol = "module-native-protocol-unix socket=" + socket_;
-      execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=file:/dev/null", "-L", protocol.c_str(), "-L", "module-null-sink", nullptr);
+      execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+             "--use-pid-file=no", "--log-target=file:/dev/null", "-L", protocol.c_str(), "-L",
+             "module-null-sink", nullptr);
       _exit(127);
     }
     for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i) {

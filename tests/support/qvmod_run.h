@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/screen/cp437.h"
 #include "host/run/headless_run.h"
+#include "host/screen/cp437.h"
 #include "main/program.h"
 #include "platform/core/clock.h"
 #include "support/test_files.h"
@@ -40,7 +40,7 @@ struct Run {
   std::vector<std::string> words;  // the command line after "qvmod"
   fs::path cwd;                    // the start directory; empty: the build folder
   std::vector<std::pair<std::string, std::string>> environment;
-  std::function<void()> before;    // probes to schedule; the program is qvmod's own
+  std::function<void()> before;  // probes to schedule; the program is qvmod's own
 
   // A run that names no limit of its own stops after ten minutes of virtual time, so that
   // a program that hangs fails at once.
@@ -87,7 +87,8 @@ inline std::u32string DecodeUtf8(const std::string& s) {
     uint8_t b = uint8_t(s[i]);
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
     char32_t c = extra ? b & (0x3F >> extra) : b;
-    for (int k = 1; k <= extra && i + size_t(k) < s.size(); ++k) c = c << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
+    for (int k = 1; k <= extra && i + size_t(k) < s.size(); ++k)
+      c = c << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
     out += c;
     i += size_t(extra) + 1;
   }
@@ -113,8 +114,8 @@ inline std::string EncodeUtf8(const std::u32string& s) {
 
 // An 80 x 25 text screen; rows and columns counted from 1, as the screens are described.
 struct Screen {
-  double at = -1;                      // seconds, for a dump
-  std::vector<std::u32string> text;    // 25 rows of 80 characters
+  double at = -1;                    // seconds, for a dump
+  std::vector<std::u32string> text;  // 25 rows of 80 characters
   std::vector<std::vector<uint8_t>> attr;
 
   bool Valid() const { return text.size() == 25; }
@@ -150,7 +151,8 @@ inline Screen FromCells(const std::vector<uint16_t>& cells) {
 // The text screen now, from the PC's memory at B800:0000.
 inline Screen TextScreenNow() {
   std::vector<uint16_t> cells(80 * 25);
-  for (size_t i = 0; i < cells.size(); ++i) cells[i] = pc::PeekW(pc::FarPtr{uint16_t(i * 2), pc::kTextSeg});
+  for (size_t i = 0; i < cells.size(); ++i)
+    cells[i] = pc::PeekW(pc::FarPtr{uint16_t(i * 2), pc::kTextSeg});
   Screen s = FromCells(cells);
   s.at = pc::ToSeconds(pc::Now());
   return s;
@@ -167,7 +169,8 @@ inline Screen ReadDump(const fs::path& path) {
   while (std::getline(in, text) && std::getline(in, hex) && hex.size() == 160) {
     s.text.push_back(DecodeUtf8(text));
     std::vector<uint8_t> attrs;
-    for (size_t i = 0; i < 160; i += 2) attrs.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i < 160; i += 2)
+      attrs.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
     s.attr.push_back(attrs);
   }
   if (s.text.size() != 25) s.text.clear();

@@ -56,8 +56,9 @@ inline Decoded Decode(const std::string& path, const std::vector<int64_t>& keep 
       if (d.pictures == 0) {
         d.width = frame->width;
         d.height = frame->height;
-        to_argb = av.sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                    frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        to_argb = av.sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
+                                    frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT,
+                                    nullptr, nullptr, nullptr);
       }
       d.sizes_steady = d.sizes_steady && frame->width == d.width && frame->height == d.height;
       if (d.kept.size() < keep.size() && keep[d.kept.size()] == d.pictures && d.sizes_steady) {

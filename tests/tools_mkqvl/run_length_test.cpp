@@ -41,8 +41,7 @@ TEST(RunLength, DecodingTheCodesGivesBackThePixels) {
 }
 
 TEST(RunLength, LongRepeatsBecomeRuns) {
-  EXPECT_EQ(mkqvl::EncodePixels(Repeat(0, 600)),
-            (Bytes{0xFF, 0, 255, 0xFF, 0, 255, 0xFF, 0, 90}));
+  EXPECT_EQ(mkqvl::EncodePixels(Repeat(0, 600)), (Bytes{0xFF, 0, 255, 0xFF, 0, 255, 0xFF, 0, 90}));
   EXPECT_EQ(mkqvl::EncodePixels({5, 5, 5}), (Bytes{5, 5, 5}));
 }
 

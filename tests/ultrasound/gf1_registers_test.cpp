@@ -7,12 +7,12 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/cpu.h"
-#include "platform/devices/gf1/gf1.h"
-#include "platform/rtl/heap.h"
 #include "platform/core/machine.h"
-#include "platform/devices/pic.h"
 #include "platform/core/ports.h"
+#include "platform/devices/gf1/gf1.h"
+#include "platform/devices/pic.h"
 #include "platform/gf1_test_card.h"
+#include "platform/rtl/heap.h"
 #include "ultrasound/port_trace.h"
 
 namespace {
@@ -35,10 +35,11 @@ class Gf1Registers : public ::testing::Test {
 TEST_F(Gf1Registers, SetPortsDerivesEveryPort) {
   GUS_SetPorts(0x240);
   EXPECT_EQ(GUSBase, 0x240);
-  uint16_t ports[] = {GUSStatusPort, GUSTimerCtrlPort, GUSTimerDataPort, GUSIrqDmaPort,
-                      GUSMidiCtrlPort, GUSMidiDataPort, GUSVoicePort, GUSRegPort,
-                      GUSDataLoPort, GUSDataHiPort, GUSDRAMPort};
-  uint16_t expected[] = {0x246, 0x248, 0x249, 0x24B, 0x340, 0x341, 0x342, 0x343, 0x344, 0x345, 0x347};
+  uint16_t ports[] = {GUSStatusPort,   GUSTimerCtrlPort, GUSTimerDataPort, GUSIrqDmaPort,
+                      GUSMidiCtrlPort, GUSMidiDataPort,  GUSVoicePort,     GUSRegPort,
+                      GUSDataLoPort,   GUSDataHiPort,    GUSDRAMPort};
+  uint16_t expected[] = {0x246, 0x248, 0x249, 0x24B, 0x340, 0x341,
+                         0x342, 0x343, 0x344, 0x345, 0x347};
   for (int i = 0; i < 11; ++i) EXPECT_EQ(ports[i], expected[i]) << i;
 }
 
@@ -70,7 +71,9 @@ TEST_F(Gf1Registers, WriteTwiceRegistersSettleWithTwoDelaysBetweenTheWrites) {
       {"SetFrequencyHz", [] { GUS_SetFrequencyHz(44100); }, {"323<01", "324<<0992"}, {}},
       {"SetRampRate", [] { GUS_SetRampRate(5, 2); }, {"323<06", "325<85"}, {}},
       {"SetRampControl", [] { GUS_SetRampControl(0x03); }, {"323<0D", "325<03"}, {}},
-      {"SetVoiceControl", [] { GUS_SetVoiceControl(0x0B); }, {"323<00", "325<0B"},
+      {"SetVoiceControl",
+       [] { GUS_SetVoiceControl(0x0B); },
+       {"323<00", "325<0B"},
        {"323<80", "325>0B", "323<8D", "325>03", "323<0D", "325<03"}},
   };
   for (const Case& c : cases) {
@@ -82,8 +85,10 @@ TEST_F(Gf1Registers, WriteTwiceRegistersSettleWithTwoDelaysBetweenTheWrites) {
 }
 
 TEST_F(Gf1Registers, SetActiveVoicesClampsSigned) {
-  struct { uint8_t asked, stored, written; } cases[] = {
-      {5, 13, 0xCD}, {40, 31, 0xDF}, {200, 13, 0xCD}, {20, 20, 0xD4}, {13, 13, 0xCD}, {31, 31, 0xDF}};
+  struct {
+    uint8_t asked, stored, written;
+  } cases[] = {{5, 13, 0xCD},  {40, 31, 0xDF}, {200, 13, 0xCD},
+               {20, 20, 0xD4}, {13, 13, 0xCD}, {31, 31, 0xDF}};
   for (auto c : cases) {
     PortTrace trace;
     GUS_SetActiveVoices(c.asked);
@@ -97,9 +102,12 @@ TEST_F(Gf1Registers, SetActiveVoicesClampsSigned) {
 
 TEST_F(Gf1Registers, ScaledVolumeFollowsMasterVolumeAndIndexesAbove64Play64) {
   GUS_SelectVoice(2);
-  struct { uint16_t master; uint8_t index; uint16_t written; } cases[] = {
-      {0, 64, 0x0000}, {50, 64, 0x7FF8}, {100, 64, 0xFFF0}, {100, 1, 0xB000},
-      {50, 32, 0x7780}, {100, 65, 0xFFF0}, {100, 200, 0xFFF0}};
+  struct {
+    uint16_t master;
+    uint8_t index;
+    uint16_t written;
+  } cases[] = {{0, 64, 0x0000},  {50, 64, 0x7FF8},  {100, 64, 0xFFF0}, {100, 1, 0xB000},
+               {50, 32, 0x7780}, {100, 65, 0xFFF0}, {100, 200, 0xFFF0}};
   for (auto c : cases) {
     MasterVolume = c.master;
     GUS_SetVolumeScaled(c.index, true);
@@ -188,7 +196,8 @@ TEST_F(Gf1Registers, StopVoiceOnAStoppedVoiceWritesVolume0AndBit1Again) {
   GUS_StopVoice();
   Lines readback = {"323<80", "325>03", "323<8D", "325>03", "323<0D", "325<03"};
   Lines control = {"323<00", "325<03"};
-  Lines expected = Lines{"323<09", "324<<0000"} + readback + control + DelayReads(2) + control + readback;
+  Lines expected =
+      Lines{"323<09", "324<<0000"} + readback + control + DelayReads(2) + control + readback;
   EXPECT_EQ(trace.lines, expected);
 }
 

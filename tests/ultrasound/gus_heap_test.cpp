@@ -76,8 +76,10 @@ void StartHeap(uint16_t kb) {
 void RunCase() {
   StartHeap(g_case->kb);
   for (const Op& op : g_case->ops) {
-    if (op.kind == 'a') GUS_Alloc(g_blocks[op.block], op.size);
-    else GUS_Free(g_blocks[op.block]);
+    if (op.kind == 'a')
+      GUS_Alloc(g_blocks[op.block], op.size);
+    else
+      GUS_Free(g_blocks[op.block]);
   }
 }
 
@@ -85,43 +87,110 @@ constexpr int32_t kBank = 262144;
 constexpr int32_t kMB = 1048576;
 
 const Case kCases[] = {
-    {"200000, 100000, 50000 on 1 MB", 1024,
-     {{'a', 0, 200000}, {'a', 1, 100000}, {'a', 2, 50000}}, 0, 0,
-     {{0, 0, 0}, {1, 1, 0}, {2, 0, 200000}}, {{0, 250000, 12144}}, kMB - 350000},
-    {"the second of 200000, 100000 on 256 KB", 256,
-     {{'a', 0, 200000}, {'a', 1, 100000}}, 251, 18,
-     {{0, 0, 0}}, {{0, 200000, 62144}}, 262144 - 200000},
-    {"a whole bank", 1024, {{'a', 0, kBank}, {'a', 1, 10}}, 0, 0,
-     {{0, 0, 0}, {1, 1, 0}}, {}, kMB - kBank - 10},
+    {"200000, 100000, 50000 on 1 MB",
+     1024,
+     {{'a', 0, 200000}, {'a', 1, 100000}, {'a', 2, 50000}},
+     0,
+     0,
+     {{0, 0, 0}, {1, 1, 0}, {2, 0, 200000}},
+     {{0, 250000, 12144}},
+     kMB - 350000},
+    {"the second of 200000, 100000 on 256 KB",
+     256,
+     {{'a', 0, 200000}, {'a', 1, 100000}},
+     251,
+     18,
+     {{0, 0, 0}},
+     {{0, 200000, 62144}},
+     262144 - 200000},
+    {"a whole bank",
+     1024,
+     {{'a', 0, kBank}, {'a', 1, 10}},
+     0,
+     0,
+     {{0, 0, 0}, {1, 1, 0}},
+     {},
+     kMB - kBank - 10},
     {"one byte more than a bank", 1024, {{'a', 0, kBank + 1}}, 251, 23, {}, {}, kMB},
-    {"the last bank filled exactly", 512, {{'a', 0, 100}, {'a', 1, kBank}, {'a', 2, 1}},
-     251, 24, {{0, 0, 0}, {1, 1, 0}}, {{0, 100, kBank - 100}}, 2 * kBank - 100 - kBank},
-    {"the last block back moves the fill pointer", 1024,
-     {{'a', 0, 1000}, {'a', 1, 2000}, {'a', 2, 3000}, {'f', 2}, {'f', 1}}, 0, 0,
-     {{0, 0, 0}}, {}, kMB - 1000},
-    {"a whole bank back while the next is untouched", 1024,
-     {{'a', 0, 5000}, {'a', 1, kBank - 5000}, {'f', 1}, {'a', 2, 7}}, 0, 0,
-     {{2, 0, 5000}}, {}, kMB - 5007},
-    {"an earlier block back is a free entry, served first", 1024,
-     {{'a', 0, 1000}, {'a', 1, 2000}, {'f', 0}, {'a', 2, 600}}, 0, 0,
-     {{2, 0, 0}}, {{0, 600, 400}}, kMB - 2600},
-    {"the block between two free entries joins them", 1024,
-     {{'a', 0, 1000}, {'a', 1, 1000}, {'a', 2, 1000}, {'a', 3, 1000},
-      {'f', 0}, {'f', 2}, {'f', 1}}, 0, 0,
-     {}, {{0, 0, 3000}}, kMB - 1000},
-    {"joined the other way round, the lower entry survives", 1024,
-     {{'a', 0, 1000}, {'a', 1, 1000}, {'a', 2, 1000}, {'a', 3, 1000},
-      {'f', 2}, {'f', 0}, {'f', 1}}, 0, 0,
-     {}, {{0, 0, 3000}}, kMB - 1000},
-    {"pieces of different banks stay apart", 1024,
-     {{'a', 0, 100}, {'a', 1, 900}, {'a', 2, kBank - 1000}, {'a', 3, 1000}, {'a', 4, 500},
-      {'a', 5, 10}, {'f', 1}, {'f', 4}}, 0, 0,
-     {{3, 1, 0}, {5, 1, 1500}}, {{0, 100, 900}, {1, 1000, 500}}, kMB - 262254},
-    {"every block back restores MemAvail", 1024,
-     {{'a', 0, 200000}, {'a', 1, 100000}, {'a', 2, 50000}, {'f', 0}, {'f', 1}, {'f', 2}}, 0, 0,
-     {}, {{0, 0, kBank}}, kMB},
-    {"an empty block away from the fill pointer", 1024,
-     {{'a', 0, 100}, {'a', 1, 0}, {'a', 2, 50}, {'f', 1}}, 251, 252, {}, {}, kMB - 150},
+    {"the last bank filled exactly",
+     512,
+     {{'a', 0, 100}, {'a', 1, kBank}, {'a', 2, 1}},
+     251,
+     24,
+     {{0, 0, 0}, {1, 1, 0}},
+     {{0, 100, kBank - 100}},
+     2 * kBank - 100 - kBank},
+    {"the last block back moves the fill pointer",
+     1024,
+     {{'a', 0, 1000}, {'a', 1, 2000}, {'a', 2, 3000}, {'f', 2}, {'f', 1}},
+     0,
+     0,
+     {{0, 0, 0}},
+     {},
+     kMB - 1000},
+    {"a whole bank back while the next is untouched",
+     1024,
+     {{'a', 0, 5000}, {'a', 1, kBank - 5000}, {'f', 1}, {'a', 2, 7}},
+     0,
+     0,
+     {{2, 0, 5000}},
+     {},
+     kMB - 5007},
+    {"an earlier block back is a free entry, served first",
+     1024,
+     {{'a', 0, 1000}, {'a', 1, 2000}, {'f', 0}, {'a', 2, 600}},
+     0,
+     0,
+     {{2, 0, 0}},
+     {{0, 600, 400}},
+     kMB - 2600},
+    {"the block between two free entries joins them",
+     1024,
+     {{'a', 0, 1000}, {'a', 1, 1000}, {'a', 2, 1000}, {'a', 3, 1000}, {'f', 0}, {'f', 2}, {'f', 1}},
+     0,
+     0,
+     {},
+     {{0, 0, 3000}},
+     kMB - 1000},
+    {"joined the other way round, the lower entry survives",
+     1024,
+     {{'a', 0, 1000}, {'a', 1, 1000}, {'a', 2, 1000}, {'a', 3, 1000}, {'f', 2}, {'f', 0}, {'f', 1}},
+     0,
+     0,
+     {},
+     {{0, 0, 3000}},
+     kMB - 1000},
+    {"pieces of different banks stay apart",
+     1024,
+     {{'a', 0, 100},
+      {'a', 1, 900},
+      {'a', 2, kBank - 1000},
+      {'a', 3, 1000},
+      {'a', 4, 500},
+      {'a', 5, 10},
+      {'f', 1},
+      {'f', 4}},
+     0,
+     0,
+     {{3, 1, 0}, {5, 1, 1500}},
+     {{0, 100, 900}, {1, 1000, 500}},
+     kMB - 262254},
+    {"every block back restores MemAvail",
+     1024,
+     {{'a', 0, 200000}, {'a', 1, 100000}, {'a', 2, 50000}, {'f', 0}, {'f', 1}, {'f', 2}},
+     0,
+     0,
+     {},
+     {{0, 0, kBank}},
+     kMB},
+    {"an empty block away from the fill pointer",
+     1024,
+     {{'a', 0, 100}, {'a', 1, 0}, {'a', 2, 50}, {'f', 1}},
+     251,
+     252,
+     {},
+     {},
+     kMB - 150},
 };
 
 class GusHeap : public ::testing::TestWithParam<Case> {
@@ -148,22 +217,23 @@ TEST_P(GusHeap, PlacesBlocksAndKeepsItsFreeList) {
   EXPECT_EQ(TableAllocated, 0);  // released by the exit procedure
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GusHeap, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p)
-                             n += std::isalnum(uint8_t(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GusHeap, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n;
+  for (const char* p = info.param.name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+  return n;
+});
 
 std::string TextRow(int row) {
   std::string s;
-  for (int col = 0; col < 80; ++col) s += char(pc::PeekB(pc::FarPtr{uint16_t((row * 80 + col) * 2), pc::kTextSeg}));
+  for (int col = 0; col < 80; ++col)
+    s += char(pc::PeekB(pc::FarPtr{uint16_t((row * 80 + col) * 2), pc::kTextSeg}));
   return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
 TEST(GusHeapList, InitCountsBanksAndWritesTheFreeMemoryLine) {
-  struct { uint16_t kb, banks; } cases[] = {{1024, 4}, {768, 3}, {256, 1}};
+  struct {
+    uint16_t kb, banks;
+  } cases[] = {{1024, 4}, {768, 3}, {256, 1}};
   for (auto c : cases) {
     pc::Boot(pc::MachineSettings{});
     GusHeapStart();

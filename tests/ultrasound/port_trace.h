@@ -30,7 +30,8 @@ inline std::vector<std::string> DelayReads(int delays) {
   return std::vector<std::string>(size_t(7 * delays), "300>FF");
 }
 
-inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+inline std::vector<std::string> operator+(std::vector<std::string> a,
+                                          const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }

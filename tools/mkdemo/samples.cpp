@@ -178,20 +178,28 @@ int FromTuning(Tuning t, int midi) {
 
 int NoteFor(Instrument inst, int midi) {
   switch (inst) {
-    case kBass: return FromTuning(kBassTuning, midi);
+    case kBass:
+      return FromTuning(kBassTuning, midi);
     case kPadMajor:
-    case kPadMinor: return FromTuning(kPadTuning, midi);
-    case kLead: return FromTuning(kLeadTuning, midi);
-    default: throw std::invalid_argument("not a tonal instrument");
+    case kPadMinor:
+      return FromTuning(kPadTuning, midi);
+    case kLead:
+      return FromTuning(kLeadTuning, midi);
+    default:
+      throw std::invalid_argument("not a tonal instrument");
   }
 }
 
 int DrumNote(Instrument inst) {
   switch (inst) {
-    case kKick: return kKickNote;
-    case kSnare: return kSnareNote;
-    case kHiHat: return kHiHatNote;
-    default: throw std::invalid_argument("not a drum");
+    case kKick:
+      return kKickNote;
+    case kSnare:
+      return kSnareNote;
+    case kHiHat:
+      return kHiHatNote;
+    default:
+      throw std::invalid_argument("not a drum");
   }
 }
 

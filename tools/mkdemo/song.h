@@ -13,11 +13,10 @@ constexpr int kRows = 64;
 
 // The Amiga periods of the notes C-0 to B-4, index 1 to 60; the player plays only these.
 constexpr std::array<uint16_t, 61> kPeriods = {
-    0,    1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907,
-    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480,  453,
-    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240,  226,
-    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120,  113,
-    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,   57};
+    0,   1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907, 856, 808, 762,
+    720, 678,  640,  604,  570,  538,  508,  480,  453,  428,  404,  381, 360, 339, 320, 302,
+    285, 269,  254,  240,  226,  214,  202,  190,  180,  170,  160,  151, 143, 135, 127, 120,
+    113, 107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57};
 
 // The rate at which a sample plays at table note i, in samples per second.
 double NoteRate(int index);
@@ -27,7 +26,7 @@ double NoteRate(int index);
 struct Sample {
   std::string name;
   std::vector<int8_t> data;
-  int loop_start = 0;  // bytes, even
+  int loop_start = 0;   // bytes, even
   int loop_length = 0;  // bytes, even; 0 for a one-shot sample
   uint8_t volume = 64;
 };

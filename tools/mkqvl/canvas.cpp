@@ -55,8 +55,7 @@ void Canvas::FillRect(int x1, int y1, int x2, int y2, uint8_t c) {
   Paint(x1, y1, x2, y2, [c](int, int) { return c; });
 }
 
-void Canvas::Paint(int x1, int y1, int x2, int y2,
-                   const std::function<uint8_t(int, int)>& colour) {
+void Canvas::Paint(int x1, int y1, int x2, int y2, const std::function<uint8_t(int, int)>& colour) {
   for (int y = y1; y <= y2; ++y) {
     for (int x = x1; x <= x2; ++x) Set(x, y, colour(x, y));
   }

@@ -35,7 +35,8 @@ Picture LogoArt() {
   c.Stamp(sub, sx, sy, [](int, int j) { return Shade(kBlue, 14 - j); });
   for (int x = 2; x < sx - 4; ++x) c.Set(x, sy + 3, Shade(kBlue, 4 + 8 * x / (sx - 4)));
   for (int x = sx + sub.width + 4; x < width - 2; ++x) {
-    c.Set(x, sy + 3, Shade(kBlue, 12 - 8 * (x - sx - sub.width - 4) / (width - sx - sub.width - 6)));
+    c.Set(x, sy + 3,
+          Shade(kBlue, 12 - 8 * (x - sx - sub.width - 4) / (width - sx - sub.width - 6)));
   }
   return c.Pic();
 }

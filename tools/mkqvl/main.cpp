@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   for (int set = 0; set < 4; ++set) {
     for (int size = 1; size <= 7; ++size) {
       sprites.push_back(SpriteArt(SpriteSet(set), size));
-      entries.push_back({words[set] + std::to_string(size) + ".PFB",
-                         PictureEntry(sprites.back(), nullptr)});
+      entries.push_back(
+          {words[set] + std::to_string(size) + ".PFB", PictureEntry(sprites.back(), nullptr)});
     }
   }
   Bytes library = LibraryFile(entries);

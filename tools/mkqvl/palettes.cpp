@@ -21,7 +21,7 @@ void Ramp(Palette& pal, int first, int count, std::initializer_list<Rgb> stops) 
     Rgb c{s[k].r + (s[k + 1].r - s[k].r) * f, s[k].g + (s[k + 1].g - s[k].g) * f,
           s[k].b + (s[k + 1].b - s[k].b) * f};
     pal[size_t((first + i) & 0xFF)] = {uint8_t(std::lround(c.r)), uint8_t(std::lround(c.g)),
-                                     uint8_t(std::lround(c.b))};
+                                       uint8_t(std::lround(c.b))};
   }
 }
 
@@ -54,12 +54,10 @@ Palette SpectrumPalette() {
   for (int s = 0; s < 4; ++s) Ramp(p, kSetBase[s], kShades, {sets[s][0], sets[s][1], sets[s][2]});
   // Bar gradients per octave, bright at the top of the bar and deep at its foot; the
   // third one (notes 24 to 35) is brass, whose step 22 also frames the bars.
-  const Rgb bars[6][3] = {{{63, 40, 52}, {58, 8, 28}, {22, 0, 10}},
-                          {{63, 50, 36}, {60, 26, 4}, {24, 8, 0}},
-                          {{63, 60, 40}, {52, 40, 8}, {22, 14, 0}},
-                          {{46, 63, 40}, {12, 48, 10}, {2, 16, 4}},
-                          {{40, 60, 63}, {6, 40, 56}, {0, 12, 24}},
-                          {{54, 44, 63}, {34, 14, 58}, {12, 2, 24}}};
+  const Rgb bars[6][3] = {
+      {{63, 40, 52}, {58, 8, 28}, {22, 0, 10}}, {{63, 50, 36}, {60, 26, 4}, {24, 8, 0}},
+      {{63, 60, 40}, {52, 40, 8}, {22, 14, 0}}, {{46, 63, 40}, {12, 48, 10}, {2, 16, 4}},
+      {{40, 60, 63}, {6, 40, 56}, {0, 12, 24}}, {{54, 44, 63}, {34, 14, 58}, {12, 2, 24}}};
   for (int octave = 0; octave < 6; ++octave) {
     Ramp(p, BarBase(octave * 12), 32, {bars[octave][0], bars[octave][1], bars[octave][2]});
   }

@@ -8,12 +8,12 @@
 namespace mkqvl {
 
 namespace scopes {
-constexpr uint8_t kBlack = 0;   // the trace areas, which the view clears to colour 0
+constexpr uint8_t kBlack = 0;  // the trace areas, which the view clears to colour 0
 constexpr uint8_t kText = 1;
 constexpr uint8_t kShadow = 2;
 constexpr uint8_t kTraceFrame = 3;
 constexpr uint8_t kGlow = 4;
-constexpr uint8_t kTrace = 15;  // the view draws its traces in colour 15
+constexpr uint8_t kTrace = 15;       // the view draws its traces in colour 15
 constexpr uint8_t kBackground = 16;  // 32 steps, top to bottom
 constexpr uint8_t kPanel = 48;       // 32 steps, top to bottom
 constexpr uint8_t kBevelLight = 80;  // 8 steps

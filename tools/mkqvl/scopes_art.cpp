@@ -108,14 +108,16 @@ Picture ScopesArt() {
   // colour it would read as a fifth scope.
   for (int x = 128; x <= 191; ++x) {
     double t = (x - 128) / 63.0;
-    int y = 100 + int(std::lround(22 * std::sin(t * 2 * 3.14159265 * 1.5) * std::sin(t * 3.14159265)));
+    int y =
+        100 + int(std::lround(22 * std::sin(t * 2 * 3.14159265 * 1.5) * std::sin(t * 3.14159265)));
     for (int dy = -2; dy <= 2; ++dy) {
       if (c.Get(x, y + dy) != kTraceFrame) c.Set(x, y + dy, kGlow);
     }
     c.Set(x, y, kTraceFrame);
     int next = 100 + int(std::lround(22 * std::sin((t + 1 / 63.0) * 2 * 3.14159265 * 1.5) *
                                      std::sin((t + 1 / 63.0) * 3.14159265)));
-    for (int yy = std::min(y, next); yy <= std::max(y, next) && x < 191; ++yy) c.Set(x, yy, kTraceFrame);
+    for (int yy = std::min(y, next); yy <= std::max(y, next) && x < 191; ++yy)
+      c.Set(x, yy, kTraceFrame);
   }
   ChannelMap(c, 140, 146);
   return c.Pic();

@@ -10,7 +10,8 @@ bool IdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c))
 
 // The name before the first "(" of a line that opens a definition; empty for any other.
 std::string DefinedName(const std::string& line) {
-  if (line.empty() || !(std::isalpha(static_cast<unsigned char>(line[0])) || line[0] == '_' || line[0] == '['))
+  if (line.empty() ||
+      !(std::isalpha(static_cast<unsigned char>(line[0])) || line[0] == '_' || line[0] == '['))
     return {};
   size_t paren = line.find('(');
   if (paren == std::string::npos || line.back() == ';') return {};
@@ -24,7 +25,8 @@ std::string DefinedName(const std::string& line) {
 bool HasCall(const std::string& line, const std::string& callee) {
   size_t comment = line.find("//");
   const std::string call = callee + "(";
-  for (size_t at = line.find(call); at != std::string::npos && at < comment; at = line.find(call, at + 1)) {
+  for (size_t at = line.find(call); at != std::string::npos && at < comment;
+       at = line.find(call, at + 1)) {
     if (at == 0 || !IdentifierChar(line[at - 1])) return true;
   }
   return false;
@@ -32,7 +34,8 @@ bool HasCall(const std::string& line, const std::string& callee) {
 
 }  // namespace
 
-std::vector<CallSite> FindCalls(const std::string& file, std::istream& source, const std::string& callee) {
+std::vector<CallSite> FindCalls(const std::string& file, std::istream& source,
+                                const std::string& callee) {
   std::vector<CallSite> sites;
   std::string function;
   unsigned order = 0;

@@ -18,7 +18,8 @@ struct CallSite {
 // The calls of `callee` in one source: a definition starts at a line that begins in the
 // first column and names its function before its first "("; calls stand on indented lines,
 // outside "//" comments.
-std::vector<CallSite> FindCalls(const std::string& file, std::istream& source, const std::string& callee);
+std::vector<CallSite> FindCalls(const std::string& file, std::istream& source,
+                                const std::string& callee);
 
 // The sites as rows of a C++ initialiser: {"file", line, "function", order},
 std::string TableRows(const std::vector<CallSite>& sites);

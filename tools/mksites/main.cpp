@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1], callee = argv[2], root = argv[3];
-  std::string table = "// Made by the build: every call of " + callee + " in the program's sources.\n";
+  std::string table =
+      "// Made by the build: every call of " + callee + " in the program's sources.\n";
   for (int i = 4; i < argc; ++i) {
     std::ifstream source(root + "/" + argv[i]);
     if (!source) {

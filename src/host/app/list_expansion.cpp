@@ -20,14 +20,16 @@ namespace fs = std::filesystem;
 constexpr int kMaxPlaylistDepth = 8;
 
 std::string Lower(std::string s) {
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return s;
 }
 
 // Which of an archive's members are songs: MOD files by either custom of naming them.
 bool IsSong(const std::string& member) {
   const std::string name = Lower(fs::path(member).filename().string());
-  return (name.size() > 4 && name.compare(name.size() - 4, 4, ".mod") == 0) || name.compare(0, 4, "mod.") == 0;
+  return (name.size() > 4 && name.compare(name.size() - 4, 4, ".mod") == 0) ||
+         name.compare(0, 4, "mod.") == 0;
 }
 
 class Expander {
@@ -65,9 +67,11 @@ class Expander {
     out.left_out = true;
   }
 
-  void Archive(const std::string& word, const std::string& absolute, const pc::hostfs::Unpacked& unpacked) {
+  void Archive(const std::string& word, const std::string& absolute,
+               const pc::hostfs::Unpacked& unpacked) {
     std::vector<std::string> songs;
-    for (const auto& m : unpacked.members) if (IsSong(m.path)) songs.push_back(m.path);
+    for (const auto& m : unpacked.members)
+      if (IsSong(m.path)) songs.push_back(m.path);
     std::sort(songs.begin(), songs.end());
     if (songs.empty()) Skip("qvmod: " + word + ": left out: it holds no songs");
     for (const std::string& song : songs) out.items.push_back(absolute + "/" + song);
@@ -91,7 +95,8 @@ class Expander {
     const bool pls = Lower(fs::path(word).extension().string()) == ".pls";
     const fs::path folder = fs::path(word).parent_path();
     for (const PlaylistLine& line : ParsePlaylist(text.str(), pls)) {
-      const std::string where = "qvmod: " + word + ":" + std::to_string(line.number) + ": skipped: ";
+      const std::string where =
+          "qvmod: " + word + ":" + std::to_string(line.number) + ": skipped: ";
       if (line.kind == PlaylistLine::kComment) {
         out.notes.push_back(where + "a comment");
       } else if (line.kind == PlaylistLine::kUrl) {

@@ -14,11 +14,11 @@
 #include "host/app/list_expansion.h"
 #include "host/app/output_names.h"
 #include "host/app/song_list.h"
-#include "host/archives/unpacked_files.h"
 #include "host/app/version.h"
+#include "host/archives/unpacked_files.h"
 #include "host/files/wav_writer.h"
-#include "host/run/pc_run.h"
 #include "host/run/last_words.h"
+#include "host/run/pc_run.h"
 #include "host/run/realtime_run.h"
 #include "host/run/render_progress.h"
 #include "host/run/user_break_signals.h"
@@ -48,7 +48,8 @@ std::string ProgramFilesDir() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   fs::path dir = ec ? fs::current_path() : exe.parent_path();
   fs::path installed = dir.parent_path() / "share" / "qvmod";
-  if (!fs::exists(dir / "QVMOD.QVL", ec) && fs::exists(installed / "QVMOD.QVL", ec)) return installed.string();
+  if (!fs::exists(dir / "QVMOD.QVL", ec) && fs::exists(installed / "QVMOD.QVL", ec))
+    return installed.string();
   return dir.string();
 }
 
@@ -95,7 +96,9 @@ int main(int argc, char** argv) try {
   const bool had_items = !options.machine.args.empty();
   host::ExpandedList expanded = host::ExpandList(options.machine.args);
   for (const std::string& line : expanded.notes) Print(stderr, line + "\n");
-  if (options.shuffle) std::shuffle(expanded.items.begin(), expanded.items.end(), std::mt19937(std::random_device{}()));
+  if (options.shuffle)
+    std::shuffle(expanded.items.begin(), expanded.items.end(),
+                 std::mt19937(std::random_device{}()));
   if (had_items && expanded.items.empty()) return 1;
   options.machine.args = expanded.items;
   // No file: one run with the file selector. Otherwise one run per song or folder.
@@ -129,9 +132,10 @@ int main(int argc, char** argv) try {
     bool window_closed = false, write_failed = false;
     host::RunEnd end;
     std::optional<int> code =
-        run.headless
-            ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes, write_failed, &end)
-            : host::RealTimeRun(run, run_context, control, notes, window_closed, write_failed, &end);
+        run.headless ? host::RunOnPc(run, run_context, {&display, &no_audio, &no_pacer}, notes,
+                                     write_failed, &end)
+                     : host::RealTimeRun(run, run_context, control, notes, window_closed,
+                                         write_failed, &end);
     output_failed = output_failed || write_failed;
     if (!code) {
       progress.End(true, false);

@@ -24,7 +24,8 @@ bool ReadScript(const std::string& path, std::string& script, std::string& error
 }
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   value = std::stoul(text);
@@ -49,8 +50,10 @@ bool ParseCpu(const std::string& v, pc::CpuClass& cpu) {
   static const struct {
     const char* name;
     pc::CpuClass cpu;
-  } kCpus[] = {{"8086", pc::CpuClass::k8086}, {"8088", pc::CpuClass::k8088},
-               {"286", pc::CpuClass::k80286}, {"386", pc::CpuClass::k80386},
+  } kCpus[] = {{"8086", pc::CpuClass::k8086},
+               {"8088", pc::CpuClass::k8088},
+               {"286", pc::CpuClass::k80286},
+               {"386", pc::CpuClass::k80386},
                {"486", pc::CpuClass::k80486}};
   for (const auto& c : kCpus) {
     if (v == c.name) {
@@ -80,10 +83,37 @@ bool ParseEms(const std::string& v, pc::MachineSettings& m) {
 }
 
 enum class Opt {
-  kHeadless, kWindow, kAudio, kHelp, kVersion, kNoVga, kNoGus,
-  kKeys, kTimeLimit, kQuietEnd, kWholeRun, kQuiet, kLoops, kRate, kWav, kFlac, kStems, kDump, kPng,
-  kShot, kCpu, kEms, kGusMem, kHeap, kFont,
-  kVideo, kVideoFps, kVideoSize, kVideoLossless, kShuffle, kRecordKeys,
+  kHeadless,
+  kWindow,
+  kAudio,
+  kHelp,
+  kVersion,
+  kNoVga,
+  kNoGus,
+  kKeys,
+  kTimeLimit,
+  kQuietEnd,
+  kWholeRun,
+  kQuiet,
+  kLoops,
+  kRate,
+  kWav,
+  kFlac,
+  kStems,
+  kDump,
+  kPng,
+  kShot,
+  kCpu,
+  kEms,
+  kGusMem,
+  kHeap,
+  kFont,
+  kVideo,
+  kVideoFps,
+  kVideoSize,
+  kVideoLossless,
+  kShuffle,
+  kRecordKeys,
 };
 
 struct OptionInfo {
@@ -201,20 +231,41 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
     return false;
   };
   switch (o.opt) {
-    case Opt::kHeadless: options.headless = true; return true;
-    case Opt::kWindow: options.window = true; return true;
-    case Opt::kAudio:
-      if (v == "sdl") options.audio = AudioChoice::kSdl;
-      else if (v == "pulse") options.audio = AudioChoice::kPulse;
-      else return bad("sdl or pulse");
+    case Opt::kHeadless:
+      options.headless = true;
       return true;
-    case Opt::kHelp: options.help = true; return true;
-    case Opt::kVersion: options.version = true; return true;
-    case Opt::kNoVga: m.vga = false; return true;
-    case Opt::kNoGus: m.gf1 = false; return true;
-    case Opt::kQuietEnd: options.quiet_end = true; return true;
-    case Opt::kWholeRun: options.whole_run = true; return true;
-    case Opt::kQuiet: options.quiet = true; return true;
+    case Opt::kWindow:
+      options.window = true;
+      return true;
+    case Opt::kAudio:
+      if (v == "sdl")
+        options.audio = AudioChoice::kSdl;
+      else if (v == "pulse")
+        options.audio = AudioChoice::kPulse;
+      else
+        return bad("sdl or pulse");
+      return true;
+    case Opt::kHelp:
+      options.help = true;
+      return true;
+    case Opt::kVersion:
+      options.version = true;
+      return true;
+    case Opt::kNoVga:
+      m.vga = false;
+      return true;
+    case Opt::kNoGus:
+      m.gf1 = false;
+      return true;
+    case Opt::kQuietEnd:
+      options.quiet_end = true;
+      return true;
+    case Opt::kWholeRun:
+      options.whole_run = true;
+      return true;
+    case Opt::kQuiet:
+      options.quiet = true;
+      return true;
     case Opt::kKeys:
       if (!v.empty() && v[0] == '@') {
         std::string script;
@@ -254,7 +305,8 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
                              : options.png_path) = v;
       return true;
     case Opt::kStems:
-      if (v.find("%c") == std::string::npos) return bad("a file name with %c, the channel's number");
+      if (v.find("%c") == std::string::npos)
+        return bad("a file name with %c, the channel's number");
       options.stems_path = v;
       return true;
     case Opt::kShot: {
@@ -278,8 +330,12 @@ bool Apply(const OptionInfo& o, const std::string& v, Options& options, std::str
       return true;
     case Opt::kVideoSize:
       return ParseVideoSize(v, options) || bad("WIDTHxHEIGHT, even numbers from 16 to 7680");
-    case Opt::kVideoLossless: options.video_lossless = true; return true;
-    case Opt::kShuffle: options.shuffle = true; return true;
+    case Opt::kVideoLossless:
+      options.video_lossless = true;
+      return true;
+    case Opt::kShuffle:
+      options.shuffle = true;
+      return true;
     case Opt::kCpu:
       return ParseCpu(v, m.cpu) || bad("8086, 8088, 286, 386 or 486");
     case Opt::kEms:
@@ -303,7 +359,8 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
   for (size_t i = 0; i < words.size(); ++i) {
     std::string word = words[i];
     // The short forms every program answers.
-    if (!options_end && (word == "-h" || word == "-V")) word = word == "-h" ? "--help" : "--version";
+    if (!options_end && (word == "-h" || word == "-V"))
+      word = word == "-h" ? "--help" : "--version";
     if (options_end || word.size() < 2 || word.compare(0, 2, "--") != 0) {
       options.machine.args.push_back(word);
       continue;
@@ -344,9 +401,8 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
 
 uint16_t LoopsOf(const Options& options) {
   if (options.has_loops) return options.loops;
-  const bool recording =
-      !options.wav_path.empty() || !options.flac_path.empty() || !options.video_path.empty() ||
-      !options.stems_path.empty();
+  const bool recording = !options.wav_path.empty() || !options.flac_path.empty() ||
+                         !options.video_path.empty() || !options.stems_path.empty();
   return options.headless && recording ? 1 : 0;
 }
 

@@ -45,7 +45,7 @@ struct Options {
   std::string png_path;
   std::vector<Shot> shots;
   std::string video_path;
-  unsigned video_fps = 0;              // 0: one frame per VGA frame
+  unsigned video_fps = 0;                 // 0: one frame per VGA frame
   int video_width = 0, video_height = 0;  // 0: the default size
   bool video_lossless = false;
   std::string font_path = "/usr/share/consolefonts/default8x16.psf.gz";  // the window's

@@ -32,9 +32,12 @@ struct Output {
 };
 
 std::vector<Output> Outputs(Options& options) {
-  std::vector<Output> outputs = {{"--wav", &options.wav_path},     {"--flac", &options.flac_path},
-                                 {"--stems", &options.stems_path}, {"--video", &options.video_path},
-                                 {"--dump", &options.dump_path},   {"--png", &options.png_path},
+  std::vector<Output> outputs = {{"--wav", &options.wav_path},
+                                 {"--flac", &options.flac_path},
+                                 {"--stems", &options.stems_path},
+                                 {"--video", &options.video_path},
+                                 {"--dump", &options.dump_path},
+                                 {"--png", &options.png_path},
                                  {"--record-keys", &options.record_keys_path}};
   for (Shot& shot : options.shots) outputs.push_back({"--shot", &shot.path});
   return outputs;
@@ -55,7 +58,8 @@ void NameOutputs(Options& options, const std::string& name) {
   for (const Output& output : Outputs(options)) *output.path = WithName(*output.path, name);
 }
 
-bool CheckOutputNames(const Options& options, const std::vector<std::string>& words, std::string& error) {
+bool CheckOutputNames(const Options& options, const std::vector<std::string>& words,
+                      std::string& error) {
   Options pattern = options;
   if (words.size() > 1) {
     for (const Output& output : Outputs(pattern)) {
@@ -72,12 +76,14 @@ bool CheckOutputNames(const Options& options, const std::vector<std::string>& wo
     Options run = options;
     if (!word.empty()) NameOutputs(run, SongName(word));
     for (const Output& output : Outputs(run)) {
-      if (output.path->empty() || (output.path == &run.wav_path && *output.path == kStandardOutput)) continue;
+      if (output.path->empty() || (output.path == &run.wav_path && *output.path == kStandardOutput))
+        continue;
       auto [at, fresh] = written.try_emplace(FileKey(*output.path), &word, output.option);
       if (fresh) continue;
       const auto& [other_word, other_option] = at->second;
       if (other_word == &word) {
-        error = std::string(other_option) + " and " + output.option + " would both write '" + *output.path + "'";
+        error = std::string(other_option) + " and " + output.option + " would both write '" +
+                *output.path + "'";
       } else {
         error = "'" + *other_word + "' and '" + word + "' would both write '" + *output.path + "'";
       }

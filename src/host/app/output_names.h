@@ -16,6 +16,7 @@ void NameOutputs(Options& options, const std::string& name);
 // word for the file selector) would write a file twice: an output without %n in a list of
 // several, two songs that give an output the same name, or two outputs of one run that
 // are the same file.
-bool CheckOutputNames(const Options& options, const std::vector<std::string>& words, std::string& error);
+bool CheckOutputNames(const Options& options, const std::vector<std::string>& words,
+                      std::string& error);
 
 }  // namespace host

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run/headless_run.h"
 #include "host/app/options.h"
+#include "host/run/headless_run.h"
 
 namespace host {
 

@@ -13,7 +13,8 @@ namespace host {
 struct AncientLibrary {
   // The library is C++: its class's members are reached by their mangled names, each as a
   // plain function whose first argument is the object, which is how the C++ ABI calls them.
-  void (*construct)(void* self, const uint8_t* packed, size_t size, bool exact_size_known, bool verify) = nullptr;
+  void (*construct)(void* self, const uint8_t* packed, size_t size, bool exact_size_known,
+                    bool verify) = nullptr;
   void (*destroy)(void* self) = nullptr;
   std::optional<size_t> (*raw_size)(const void* self) = nullptr;
   std::vector<uint8_t> (*decompress)(void* self, bool verify) = nullptr;

@@ -14,14 +14,15 @@ const struct {
   const char* extension;
   bool stream;
 } kKinds[] = {
-    {".zip", false}, {".tar", false}, {".tgz", false}, {".tbz", false}, {".tbz2", false},
-    {".txz", false}, {".tzst", false}, {".7z", false}, {".lha", false}, {".lzh", false},
-    {".rar", false}, {".gz", true},   {".bz2", true},  {".xz", true},   {".zst", true},
-    {".lz", true},   {".lzma", true}, {".z", true},
+    {".zip", false}, {".tar", false},  {".tgz", false}, {".tbz", false}, {".tbz2", false},
+    {".txz", false}, {".tzst", false}, {".7z", false},  {".lha", false}, {".lzh", false},
+    {".rar", false}, {".gz", true},    {".bz2", true},  {".xz", true},   {".zst", true},
+    {".lz", true},   {".lzma", true},  {".z", true},
 };
 
 std::string Lower(std::string s) {
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return s;
 }
 
@@ -50,7 +51,8 @@ bool CleanPath(const std::string& raw, std::string& clean) {
 
 class Reader {
  public:
-  Reader(const ArchiveLibrary& lib, const std::string& path) : lib_(lib), a_(lib.archive_read_new()) {
+  Reader(const ArchiveLibrary& lib, const std::string& path)
+      : lib_(lib), a_(lib.archive_read_new()) {
     if (!a_) return;
     lib_.archive_read_support_filter_all(a_);
     lib_.archive_read_support_format_all(a_);
@@ -79,7 +81,8 @@ class Reader {
       la_ssize_t n = lib_.archive_read_data(a_, buf, sizeof buf);
       if (n < 0) return -1;
       if (n == 0) return int64_t(total);
-      if (out) out->insert(out->end(), buf, buf + std::min<uint64_t>(uint64_t(n), limit + 1 - total));
+      if (out)
+        out->insert(out->end(), buf, buf + std::min<uint64_t>(uint64_t(n), limit + 1 - total));
       total += uint64_t(n);
       if (total > limit) return int64_t(total);
     }
@@ -97,7 +100,8 @@ std::string Megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " M
 
 bool MayBeArchive(const std::string& file_name) {
   const std::string name = Lower(file_name);
-  for (const auto& k : kKinds) if (EndsWith(name, k.extension)) return true;
+  for (const auto& k : kKinds)
+    if (EndsWith(name, k.extension)) return true;
   return false;
 }
 
@@ -130,7 +134,8 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
         why = "does not open (" + reader.Error() + ")";
         return false;
       }
-      if (!member_damaged) notes.push_back("damaged (" + reader.Error() + "): what follows is left out");
+      if (!member_damaged)
+        notes.push_back("damaged (" + reader.Error() + "): what follows is left out");
       break;
     }
     member_damaged = false;
@@ -155,7 +160,9 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
     }
     const char* raw = lib.archive_entry_pathname(e);
     const std::string name = raw ? raw : "?";
-    auto leave_out = [&](const std::string& reason) { notes.push_back(name + ": left out: " + reason); };
+    auto leave_out = [&](const std::string& reason) {
+      notes.push_back(name + ": left out: " + reason);
+    };
     const auto type = lib.archive_entry_filetype(e);
     if (type == AE_IFDIR) continue;
     if (type == AE_IFLNK || lib.archive_entry_hardlink(e)) {
@@ -169,7 +176,8 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
       leave_out("its path leads out of the archive");
     } else if (lib.archive_entry_is_encrypted(e)) {
       leave_out("encrypted");
-    } else if (lib.archive_entry_size_is_set(e) && uint64_t(lib.archive_entry_size(e)) > kMaxMemberBytes) {
+    } else if (lib.archive_entry_size_is_set(e) &&
+               uint64_t(lib.archive_entry_size(e)) > kMaxMemberBytes) {
       leave_out("larger than " + Megabytes(kMaxMemberBytes) + " unpacked");
     } else if (int64_t n = reader.Data(nullptr, kMaxMemberBytes); n < 0) {
       leave_out("damaged (" + reader.Error() + ")");
@@ -177,20 +185,22 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
     } else if (uint64_t(n) > kMaxMemberBytes) {
       leave_out("larger than " + Megabytes(kMaxMemberBytes) + " unpacked");
     } else if (total + uint64_t(n) > kMaxArchiveBytes) {
-      leave_out("the archive unpacks to more than " + Megabytes(kMaxArchiveBytes) + ", so does all after it");
+      leave_out("the archive unpacks to more than " + Megabytes(kMaxArchiveBytes) +
+                ", so does all after it");
       break;
     } else if (!seen.insert(clean).second) {
       leave_out("a second member of that name");
     } else {
       total += uint64_t(n);
-      index.members.push_back({clean, uint32_t(n), pc::hostfs::DosStamp(lib.archive_entry_mtime(e))});
+      index.members.push_back(
+          {clean, uint32_t(n), pc::hostfs::DosStamp(lib.archive_entry_mtime(e))});
     }
   }
   return true;
 }
 
-bool ReadMember(const ArchiveLibrary& lib, const std::string& path, const std::string& member, uint32_t size,
-                std::vector<uint8_t>& out) {
+bool ReadMember(const ArchiveLibrary& lib, const std::string& path, const std::string& member,
+                uint32_t size, std::vector<uint8_t>& out) {
   out.clear();
   Reader reader(lib, path);
   if (!reader.Opened()) return false;
@@ -200,8 +210,9 @@ bool ReadMember(const ArchiveLibrary& lib, const std::string& path, const std::s
     if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) return false;
     const char* raw = lib.archive_entry_pathname(e);
     std::string clean;
-    if (!member.empty() && (lib.archive_entry_filetype(e) != AE_IFREG || lib.archive_entry_hardlink(e) || !raw ||
-                            !CleanPath(raw, clean) || clean != member)) {
+    if (!member.empty() &&
+        (lib.archive_entry_filetype(e) != AE_IFREG || lib.archive_entry_hardlink(e) || !raw ||
+         !CleanPath(raw, clean) || clean != member)) {
       continue;
     }
     out.reserve(size);

@@ -11,7 +11,7 @@
 
 namespace host {
 
-constexpr uint64_t kMaxMemberBytes = 64u << 20;   // unpacked, of one member
+constexpr uint64_t kMaxMemberBytes = 64u << 20;    // unpacked, of one member
 constexpr uint64_t kMaxArchiveBytes = 512u << 20;  // unpacked, of all members together
 
 // Whether a file's name says it may be an archive or a compressed file.
@@ -31,7 +31,7 @@ bool ReadIndex(const ArchiveLibrary& lib, const std::string& path, ArchiveIndex&
 
 // The bytes of the member at path (empty: the one a compressed file holds), which the index
 // found size bytes long.
-bool ReadMember(const ArchiveLibrary& lib, const std::string& path, const std::string& member, uint32_t size,
-                std::vector<uint8_t>& out);
+bool ReadMember(const ArchiveLibrary& lib, const std::string& path, const std::string& member,
+                uint32_t size, std::vector<uint8_t>& out);
 
 }  // namespace host

@@ -86,11 +86,13 @@ bool UnpackPacked(const std::string& path, std::vector<uint8_t>& out, std::strin
   return true;
 }
 
-std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std::string& name, std::string& trouble) {
+std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std::string& name,
+                                              std::string& trouble) {
   std::string why;
   const ArchiveLibrary* lib = LoadArchive(why);
   if (!lib) {
-    trouble = "archives and compressed files are read with libarchive, which cannot be loaded: " + why;
+    trouble =
+        "archives and compressed files are read with libarchive, which cannot be loaded: " + why;
     Note(trouble);
     return nullptr;
   }
@@ -112,7 +114,8 @@ std::shared_ptr<const Unpacked> LookInArchive(const std::string& path, const std
   return unpacked;
 }
 
-std::shared_ptr<const Unpacked> LookPacked(const std::string& path, const std::string& name, std::string& trouble) {
+std::shared_ptr<const Unpacked> LookPacked(const std::string& path, const std::string& name,
+                                           std::string& trouble) {
   std::vector<uint8_t> bytes;
   std::string why;
   if (!UnpackPacked(path, bytes, why)) {
@@ -138,8 +141,8 @@ std::shared_ptr<const Unpacked> UnpackedFiles::Look(const std::string& host_path
   auto it = S().known.find(host_path);
   if (it != S().known.end()) {
     const Known& k = it->second;
-    if (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size && k.mtime.tv_sec == st.st_mtim.tv_sec &&
-        k.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    if (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
+        k.mtime.tv_sec == st.st_mtim.tv_sec && k.mtime.tv_nsec == st.st_mtim.tv_nsec) {
       return k.unpacked;
     }
   }
@@ -155,11 +158,13 @@ std::shared_ptr<const Unpacked> UnpackedFiles::Look(const std::string& host_path
   return k.unpacked;
 }
 
-bool UnpackedFiles::Unpack(const std::string& host_path, const std::string& member, std::vector<uint8_t>& out) {
+bool UnpackedFiles::Unpack(const std::string& host_path, const std::string& member,
+                           std::vector<uint8_t>& out) {
   std::shared_ptr<const Unpacked> unpacked = Look(host_path);
   if (!unpacked) return false;
   std::string why;
-  if (S().known[host_path].packed) return UnpackPacked(host_path, out, why) && out.size() == unpacked->size;
+  if (S().known[host_path].packed)
+    return UnpackPacked(host_path, out, why) && out.size() == unpacked->size;
   const ArchiveLibrary* lib = LoadArchive(why);
   if (!lib) return false;
   if (!unpacked->folder) return ReadMember(*lib, host_path, "", unpacked->size, out);

@@ -14,7 +14,8 @@ class UnpackedFiles : public pc::hostfs::UnpackedSource {
  public:
   std::string ShownName(const std::string& host_name) override;
   std::shared_ptr<const pc::hostfs::Unpacked> Look(const std::string& host_path) override;
-  bool Unpack(const std::string& host_path, const std::string& member, std::vector<uint8_t>& out) override;
+  bool Unpack(const std::string& host_path, const std::string& member,
+              std::vector<uint8_t>& out) override;
 
   // Why the last look at a file that promised to unpack gave nothing; empty for a file that
   // unpacked and for an ordinary one.

@@ -108,7 +108,9 @@ pc::Time AudioStream::Heard() {
   DropDue();
   if (!last_take_) return 0;
   auto still_held = held_after_take_ - (Wall::now() - *last_take_);
-  uint64_t held = still_held.count() > 0 ? uint64_t(std::chrono::duration<double>(still_held).count() * rate_) : 0;
+  uint64_t held = still_held.count() > 0
+                      ? uint64_t(std::chrono::duration<double>(still_held).count() * rate_)
+                      : 0;
   heard_ = std::max(heard_, TimeAt(taken_ > held ? taken_ - held : 0));
   return heard_;
 }
@@ -117,7 +119,8 @@ pc::Time AudioStream::Heard() {
 // queued at once. The device running dry meanwhile is no shortage.
 bool AudioStream::SkipSilence() {
   if (std::any_of(pending_.begin(), pending_.end(), [](int16_t s) { return s != 0; })) return false;
-  pc::Time time = pc::Time(double(pending_.size() / kChannels) * voices_ * double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
+  pc::Time time = pc::Time(double(pending_.size() / kChannels) * voices_ *
+                           double(pc::kUnitsPerSecond) / pc::kGf1VoiceHz);
   pending_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!skips_.empty() && skips_.back().at == queued_) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/audio/adaptive_lead.h"
-#include "host/run/realtime_pacer.h"
 #include "host/audio/device_resampler.h"
+#include "host/run/realtime_pacer.h"
 #include "host/run/run_outputs.h"
 
 namespace host {
@@ -89,22 +89,22 @@ class AudioStream : public AudioOutput, public PlaybackClock {
   std::mutex mutex_;
   std::vector<float> samples_;
   size_t read_ = 0;
-  uint64_t taken_ = 0;                    // frames of made sound
-  uint64_t queued_ = 0;                   // frames ever queued
+  uint64_t taken_ = 0;   // frames of made sound
+  uint64_t queued_ = 0;  // frames ever queued
   struct Skip {
-    uint64_t at;                          // queued frames before it
-    pc::Time time;                        // virtual time left unheard there
+    uint64_t at;    // queued frames before it
+    pc::Time time;  // virtual time left unheard there
   };
   std::vector<Skip> skips_;
-  bool skipping_ = false;                 // since the last skip nothing was queued
-  bool holding_ = false;                  // paused
+  bool skipping_ = false;  // since the last skip nothing was queued
+  bool holding_ = false;   // paused
   std::optional<Wall::time_point> last_take_;
-  Wall::duration held_after_take_{};      // the device's buffer just after the last take
+  Wall::duration held_after_take_{};  // the device's buffer just after the last take
   AdaptiveLead lead_;
-  pc::Time heard_ = 0;                    // never goes back
+  pc::Time heard_ = 0;  // never goes back
   bool silent_ = false;
   Wall::time_point silent_since_;
-  uint64_t silent_taken_ = 0;             // frames dropped since then
+  uint64_t silent_taken_ = 0;  // frames dropped since then
 };
 
 }  // namespace host

@@ -24,7 +24,8 @@ struct Opening {
 
 }  // namespace
 
-std::unique_ptr<AudioStream> OpenWithin(DeviceOpen open, std::chrono::milliseconds limit, std::string& why) {
+std::unique_ptr<AudioStream> OpenWithin(DeviceOpen open, std::chrono::milliseconds limit,
+                                        std::string& why) {
   auto opening = std::make_shared<Opening>();
   std::thread([opening, open = std::move(open)] {
     std::string reason;

@@ -18,6 +18,7 @@ using DeviceOpen = std::function<std::unique_ptr<AudioStream>(std::string& why)>
 
 // What open gives, or null with the reason: its own, or that it took longer than limit,
 // or that the user break came. A device that opens after all is closed on its thread.
-std::unique_ptr<AudioStream> OpenWithin(DeviceOpen open, std::chrono::milliseconds limit, std::string& why);
+std::unique_ptr<AudioStream> OpenWithin(DeviceOpen open, std::chrono::milliseconds limit,
+                                        std::string& why);
 
 }  // namespace host

@@ -34,8 +34,8 @@ class DeviceResampler::SoxrEngine {
       size_t at = out.size();
       out.resize(at + 2 * room);
       size_t used = 0, made = 0;
-      host::Soxr().process_(resampler_, left_right ? left_right + 2 * given : nullptr, frames - given,
-                           &used, out.data() + at, room, &made);
+      host::Soxr().process_(resampler_, left_right ? left_right + 2 * given : nullptr,
+                            frames - given, &used, out.data() + at, room, &made);
       out.resize(at + 2 * made);
       given += used;
       if (given >= frames && made < room) return;
@@ -64,7 +64,8 @@ DeviceResampler::DeviceResampler(double out_per_in) : soxr_(SoxrEngine::Open(out
 #else
 class DeviceResampler::SoxrEngine {};
 
-DeviceResampler::DeviceResampler(double out_per_in) : own_(std::make_unique<Resampler>(out_per_in)) {}
+DeviceResampler::DeviceResampler(double out_per_in)
+    : own_(std::make_unique<Resampler>(out_per_in)) {}
 #endif
 
 DeviceResampler::~DeviceResampler() = default;

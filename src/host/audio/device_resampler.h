@@ -29,7 +29,7 @@ class DeviceResampler {
  private:
   class SoxrEngine;
   std::unique_ptr<SoxrEngine> soxr_;
-  std::vector<float> pending_;  // what libsoxr gave at a change of ratio
+  std::vector<float> pending_;      // what libsoxr gave at a change of ratio
   std::unique_ptr<Resampler> own_;  // without libsoxr
 };
 

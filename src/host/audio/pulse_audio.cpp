@@ -72,9 +72,11 @@ class Connection {
     context_ = Pulse().context_new(api, "qvmod");
     if (!context_) return Fail(why, "no context");
     Pulse().context_set_state_callback(context_, ContextChanged, this);
-    if (Pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return Failed(why);
+    if (Pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+      return Failed(why);
     tick_ = api->time_new(api, Soon(), Tick, this);
-    if (Pulse().threaded_mainloop_start(loop_) < 0) return Fail(why, "the main loop does not start");
+    if (Pulse().threaded_mainloop_start(loop_) < 0)
+      return Fail(why, "the main loop does not start");
     Lock lock(loop_);
     while (true) {
       pa_context_state_t state = Pulse().context_get_state(context_);
@@ -85,7 +87,8 @@ class Connection {
     pa_operation* op = Pulse().context_get_server_info(context_, TakeServerInfo, this);
     if (!op) return Failed(why);
     bool answered = true;
-    while (answered && Pulse().operation_get_state(op) == PA_OPERATION_RUNNING) answered = Wait(why);
+    while (answered && Pulse().operation_get_state(op) == PA_OPERATION_RUNNING)
+      answered = Wait(why);
     Pulse().operation_unref(op);
     return answered;
   }
@@ -108,8 +111,10 @@ class Connection {
     attr.prebuf = Bytes(kRestartSeconds);
     attr.minreq = Bytes(kRequestSeconds);
     attr.fragsize = uint32_t(-1);
-    auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-    if (Pulse().stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return Failed(why);
+    auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                   PA_STREAM_ADJUST_LATENCY);
+    if (Pulse().stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
+      return Failed(why);
     while (true) {
       pa_stream_state_t state = Pulse().stream_get_state(stream_);
       if (state == PA_STREAM_READY) break;
@@ -156,7 +161,9 @@ class Connection {
  private:
   class Lock {
    public:
-    explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { Pulse().threaded_mainloop_lock(loop_); }
+    explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) {
+      Pulse().threaded_mainloop_lock(loop_);
+    }
     ~Lock() { Pulse().threaded_mainloop_unlock(loop_); }
 
    private:
@@ -178,7 +185,8 @@ class Connection {
   // give up.
   bool Wait(std::string& why) {
     if (pc::UserBreakRequested()) return Fail(why, "the user break came first");
-    if (std::chrono::steady_clock::now() >= give_up_) return Fail(why, "the server does not answer");
+    if (std::chrono::steady_clock::now() >= give_up_)
+      return Fail(why, "the server does not answer");
     Pulse().threaded_mainloop_wait(loop_);
     return true;
   }
@@ -186,7 +194,8 @@ class Connection {
   // With the lock held: waits for the operation to end.
   void Await(pa_operation* op) {
     if (!op) return;
-    while (Pulse().operation_get_state(op) == PA_OPERATION_RUNNING) Pulse().threaded_mainloop_wait(loop_);
+    while (Pulse().operation_get_state(op) == PA_OPERATION_RUNNING)
+      Pulse().threaded_mainloop_wait(loop_);
     Pulse().operation_unref(op);
   }
   static void SignalDone(pa_stream*, int, void* loop) {
@@ -199,7 +208,8 @@ class Connection {
   static const timeval* Soon() {
     static thread_local timeval at;
     gettimeofday(&at, nullptr);
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(kLookEvery).count() + at.tv_usec;
+    auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(kLookEvery).count() + at.tv_usec;
     at.tv_sec += time_t(us / 1000000);
     at.tv_usec = suseconds_t(us % 1000000);
     return &at;
@@ -246,7 +256,9 @@ class Connection {
     int negative = 0;
     if (Pulse().stream_get_latency(stream, &latency, &negative) != 0 || negative) latency = 0;
     size_t n = c->source_->Take(c->buffer_.data(), frames, std::chrono::microseconds(latency));
-    if (n > 0) Pulse().stream_write(stream, c->buffer_.data(), n * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+    if (n > 0)
+      Pulse().stream_write(stream, c->buffer_.data(), n * kFrameBytes, nullptr, 0,
+                           PA_SEEK_RELATIVE);
     c->owed_ = n < frames;
   }
   static void WriteOwed(pa_mainloop_api* api, pa_defer_event* wake, void* self) {
@@ -255,7 +267,9 @@ class Connection {
     size_t bytes = Pulse().stream_writable_size(c->stream_);
     if (bytes != size_t(-1) && bytes > 0) Write(c->stream_, bytes, c);
   }
-  static void Underflow(pa_stream*, void* self) { static_cast<Connection*>(self)->source_->Starved(); }
+  static void Underflow(pa_stream*, void* self) {
+    static_cast<Connection*>(self)->source_->Starved();
+  }
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -289,7 +303,9 @@ class Device final : public AudioStream {
   }
 
   bool Play(std::string& why) {
-    if (!connection_->Play(this, [this] { Lost(); }, why)) return false;
+    if (!connection_->Play(
+            this, [this] { Lost(); }, why))
+      return false;
     keeper_ = std::thread([this] { Keep(); });
     return true;
   }
@@ -317,7 +333,9 @@ class Device final : public AudioStream {
   }
   // The server asks when it likes, not a request at a time: the display's frames wake the
   // PC often enough to refill what it took.
-  std::optional<std::chrono::steady_clock::time_point> NextChange() override { return std::nullopt; }
+  std::optional<std::chrono::steady_clock::time_point> NextChange() override {
+    return std::nullopt;
+  }
 
   // On the main loop's thread.
   void Lost() {
@@ -358,7 +376,8 @@ class Device final : public AudioStream {
     if (!fresh->Open(why)) return false;
     Resume();
     gone_ = false;
-    if (!fresh->Play(this, [this] { Lost(); }, why)) {
+    if (!fresh->Play(
+            this, [this] { Lost(); }, why)) {
       gone_ = true;
       GoSilent();
       return false;

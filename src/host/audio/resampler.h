@@ -34,12 +34,12 @@ class Resampler {
   void UseRatio(double out_per_in);
   void ReachChanges();
   void Make(uint64_t last, std::vector<float>& out);  // what the input gives, before frame `last`
-  void Run(float* out, size_t count);  // output frames that need no change of ratio
+  void Run(float* out, size_t count);                 // output frames that need no change of ratio
   void Trim();
 
   std::vector<float> left_, right_;  // the input, the oldest frame still needed first
-  uint64_t position_;           // of the next output frame in history frames, 32.32 fixed point
-  uint64_t step_ = 0;           // input frames per output frame, 32.32 fixed point
+  uint64_t position_;  // of the next output frame in history frames, 32.32 fixed point
+  uint64_t step_ = 0;  // input frames per output frame, 32.32 fixed point
   double ratio_ = 0;
   std::vector<Change> changes_;  // ratios of frames given but not yet reached
   size_t taps_ = 0;

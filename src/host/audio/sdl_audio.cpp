@@ -14,7 +14,7 @@ namespace host {
 
 namespace {
 
-constexpr int kDeviceRate = 48000;     // when the device names no rate of its own
+constexpr int kDeviceRate = 48000;      // when the device names no rate of its own
 constexpr Uint16 kDeviceFrames = 2048;  // about 43 ms: some 23 calls a second
 constexpr int kChannels = 2;
 
@@ -86,14 +86,16 @@ std::unique_ptr<AudioStream> OpenDevice(std::string& why) {
   }
   SDL_AudioSpec want{}, have{};
   // The device's own rate spares a second resampling behind it.
-  want.freq = Sdl().GetDefaultAudioInfo(nullptr, &have, 0) == 0 && have.freq > 0 ? have.freq : kDeviceRate;
+  want.freq =
+      Sdl().GetDefaultAudioInfo(nullptr, &have, 0) == 0 && have.freq > 0 ? have.freq : kDeviceRate;
   want.format = AUDIO_F32SYS;
   want.channels = kChannels;
   want.samples = kDeviceFrames;
   Device::Slot slot = std::make_unique<Device*>(nullptr);
   want.callback = Device::Pull;
   want.userdata = slot.get();
-  SDL_AudioDeviceID id = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  SDL_AudioDeviceID id =
+      Sdl().OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (id == 0) {
     why = Sdl().GetError();
     Sdl().QuitSubSystem(SDL_INIT_AUDIO);

@@ -31,7 +31,8 @@ bool LooksLikeTheSong(const std::string& path) {
 
 }  // namespace
 
-std::string RefuseOutput(const char* option, const std::string& path, std::initializer_list<FileKind> kinds,
+std::string RefuseOutput(const char* option, const std::string& path,
+                         std::initializer_list<FileKind> kinds,
                          const std::vector<std::string>& inputs) {
   struct stat st {};
   // Only what exists can be lost; pipes and devices hold nothing to lose.
@@ -49,14 +50,16 @@ std::string RefuseOutput(const char* option, const std::string& path, std::initi
     for (const FileKind& kind : kinds) known |= IsOfKind(head, kind);
     if (!known) {
       why = "it is not a ";
-      for (const FileKind& kind : kinds) why += std::string(&kind == kinds.begin() ? "" : " or ") + kind.name;
+      for (const FileKind& kind : kinds)
+        why += std::string(&kind == kinds.begin() ? "" : " or ") + kind.name;
       why += " file";
     }
   }
   if (why.empty()) return {};
   std::string reason = std::string(option) + ": will not write over '" + path + "': " + why;
   if (LooksLikeTheSong(path)) {
-    reason += " (it looks like the song: " + std::string(option) + " takes the next word as its file)";
+    reason +=
+        " (it looks like the song: " + std::string(option) + " takes the next word as its file)";
   }
   return reason;
 }

@@ -28,7 +28,8 @@ inline constexpr FileKind kKeyScriptFile{"key script", 0, "# qvmod key script"};
 
 // Empty when option may write path; otherwise a one-line reason that names the file.
 // inputs are the files named on the command line to be read.
-std::string RefuseOutput(const char* option, const std::string& path, std::initializer_list<FileKind> kinds,
+std::string RefuseOutput(const char* option, const std::string& path,
+                         std::initializer_list<FileKind> kinds,
                          const std::vector<std::string>& inputs);
 
 }  // namespace host

@@ -14,8 +14,8 @@ namespace host {
 
 #if !QVMOD_HAVE_PNG
 // The web build has none: a Linux build always links libpng.
-bool WritePng(const std::string& path, int, int, const uint8_t*, const std::array<pc::DacEntry, 256>&,
-              std::string& error) {
+bool WritePng(const std::string& path, int, int, const uint8_t*,
+              const std::array<pc::DacEntry, 256>&, std::string& error) {
   error = path + ": this build has no libpng, no PNG written";
   return false;
 }

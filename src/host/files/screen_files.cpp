@@ -34,7 +34,9 @@ bool WriteScreenPng(const std::string& path, std::string& error) {
   return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, vga.Pixels(), vga.Dac(), error);
 }
 
-bool GraphicsScreenShown() { return pc::TheVga().Mode() == kMode13h || pc::TheVga().LastFrame().has_value(); }
+bool GraphicsScreenShown() {
+  return pc::TheVga().Mode() == kMode13h || pc::TheVga().LastFrame().has_value();
+}
 
 bool WriteLastGraphicsPng(const std::string& path, std::string& error) {
   const pc::Vga& vga = pc::TheVga();
@@ -44,7 +46,8 @@ bool WriteLastGraphicsPng(const std::string& path, std::string& error) {
     error = path + ": no mode 13h screen was shown, no PNG written";
     return false;
   }
-  return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, frame->pixels.data(), frame->dac, error);
+  return WritePng(path, pc::kGraphicsWidth, pc::kGraphicsHeight, frame->pixels.data(), frame->dac,
+                  error);
 }
 
 bool WriteShot(const std::string& path, std::string& error) {

@@ -10,9 +10,9 @@
 
 #include "host/app/options.h"
 #include "host/audio/device_resampler.h"
-#include "host/run/run_outputs.h"
 #include "host/files/sndfile_library.h"
 #include "host/files/whole_writes.h"
+#include "host/run/run_outputs.h"
 
 namespace host {
 

@@ -57,7 +57,8 @@ std::unique_ptr<StemFiles> StemFiles::Open(const Options& options, const std::st
     } else {
 #if QVMOD_HAVE_SNDFILE
       auto file = std::make_unique<SoundFileWriter>();
-      if (!file->Open(stem.path, SoundFileWriter::Kind::kWav, options.rate, SongTitle(song_path), error))
+      if (!file->Open(stem.path, SoundFileWriter::Kind::kWav, options.rate, SongTitle(song_path),
+                      error))
         return nullptr;
       stem.ok = [f = file.get()] { return f->Ok(); };
       stem.file = std::move(file);
@@ -77,7 +78,8 @@ void StemFiles::TakeFrames(const int16_t* left_right, size_t frames, unsigned vo
   mix_->TakeFrames(left_right, frames, voices);
 }
 
-void StemFiles::TakeVoiceFrames(unsigned voice, const int16_t* left_right, size_t frames, unsigned voices) {
+void StemFiles::TakeVoiceFrames(unsigned voice, const int16_t* left_right, size_t frames,
+                                unsigned voices) {
   if (voice < stems_.size()) stems_[voice].in->TakeFrames(left_right, frames, voices);
 }
 

@@ -28,7 +28,8 @@ class StemFiles final : public AudioOutput {
 
   void TakeFrames(const int16_t* left_right, size_t frames, unsigned voices) override;
   uint32_t OwnVoices() const override { return own_; }
-  void TakeVoiceFrames(unsigned voice, const int16_t* left_right, size_t frames, unsigned voices) override;
+  void TakeVoiceFrames(unsigned voice, const int16_t* left_right, size_t frames,
+                       unsigned voices) override;
   void Finish() override;
   // The first file that could not be written whole; empty when all were.
   std::string Failed() const;

@@ -42,7 +42,7 @@ class WavWriter final : public AudioOutput {
   void EndSegment();
   void Flush();
   void WriteHeader();
-  void Fail();  // takes errno as the reason
+  void Fail();                           // takes errno as the reason
   static void FinishHeader(void* self);  // safe in a signal handler
 
   int fd_ = -1;

@@ -4,9 +4,12 @@ namespace host {
 
 size_t StepFrom(size_t at, ListStep step) {
   switch (step) {
-    case ListStep::kPrevious: return at > 0 ? at - 1 : 0;
-    case ListStep::kRestart: return at;
-    default: return at + 1;
+    case ListStep::kPrevious:
+      return at > 0 ? at - 1 : 0;
+    case ListStep::kRestart:
+      return at;
+    default:
+      return at + 1;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 
 #include "host/app/seconds_text.h"
@@ -21,14 +21,29 @@ struct KeyName {
 
 // The named keys; letters, digits and F1..F12 are found from their characters.
 constexpr KeyName kNamedKeys[] = {
-    {"Esc", pc_keys::kEsc},         {"Enter", pc_keys::kEnter},   {"Up", pc_keys::kUp},
-    {"Down", pc_keys::kDown},       {"Left", pc_keys::kLeft},     {"Right", pc_keys::kRight},
-    {"PgUp", pc_keys::kPgUp},       {"PgDn", pc_keys::kPgDn},     {"Home", pc_keys::kHome},
-    {"End", pc_keys::kEnd},         {"Ins", pc_keys::kIns},       {"Del", pc_keys::kDel},
-    {"KpPlus", pc_keys::kKpPlus},   {"KpMinus", pc_keys::kKpMinus}, {"Space", pc_keys::kSpace},
-    {"Tab", pc_keys::kTab},         {"Backspace", pc_keys::kBackspace},
-    {"LShift", pc_keys::kLeftShift}, {"RShift", pc_keys::kRightShift}, {"Ctrl", pc_keys::kLeftCtrl},
-    {"Alt", pc_keys::kLeftAlt},     {"RCtrl", pc_keys::kRightCtrl}, {"RAlt", pc_keys::kRightAlt},
+    {"Esc", pc_keys::kEsc},
+    {"Enter", pc_keys::kEnter},
+    {"Up", pc_keys::kUp},
+    {"Down", pc_keys::kDown},
+    {"Left", pc_keys::kLeft},
+    {"Right", pc_keys::kRight},
+    {"PgUp", pc_keys::kPgUp},
+    {"PgDn", pc_keys::kPgDn},
+    {"Home", pc_keys::kHome},
+    {"End", pc_keys::kEnd},
+    {"Ins", pc_keys::kIns},
+    {"Del", pc_keys::kDel},
+    {"KpPlus", pc_keys::kKpPlus},
+    {"KpMinus", pc_keys::kKpMinus},
+    {"Space", pc_keys::kSpace},
+    {"Tab", pc_keys::kTab},
+    {"Backspace", pc_keys::kBackspace},
+    {"LShift", pc_keys::kLeftShift},
+    {"RShift", pc_keys::kRightShift},
+    {"Ctrl", pc_keys::kLeftCtrl},
+    {"Alt", pc_keys::kLeftAlt},
+    {"RCtrl", pc_keys::kRightCtrl},
+    {"RAlt", pc_keys::kRightAlt},
 };
 
 // Keys that chord with another: the left ones of each.
@@ -65,7 +80,8 @@ std::optional<PcKey> ScanCodeKey(const std::string& name) {
 std::optional<PcKey> FindKey(const std::string& name) {
   if (auto named = Find(kNamedKeys, name)) return named;
   if (auto scanned = ScanCodeKey(name)) return scanned;
-  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
+  if (name.size() == 1 &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
     char typed = name[0] >= 'A' && name[0] <= 'Z' ? char(name[0] - 'A' + 'a') : name[0];
     if (auto key = KeyOfCharacter(typed)) return key->key;
   }
@@ -133,7 +149,8 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>& events, st
     size_t from = 0;
     while (true) {
       size_t plus = keys.find('+', from);
-      std::string name = keys.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+      std::string name =
+          keys.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
       if (name.empty()) return fail("missing key name");
       bool last = plus == std::string::npos;
       std::optional<PcKey> key = last ? FindKey(name) : Find(kModifiers, name);

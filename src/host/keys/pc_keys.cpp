@@ -31,20 +31,30 @@ void Feed(PcKey key, uint8_t byte) {
 
 std::optional<TypedKey> KeyOfCharacter(char c) {
   switch (c) {
-    case '+': return TypedKey{pc_keys::kKpPlus};
-    case '-': return TypedKey{pc_keys::kKpMinus};
-    case '*': return TypedKey{pc_keys::kKpStar};
-    case ' ': return TypedKey{pc_keys::kSpace};
-    case '\r': return TypedKey{pc_keys::kEnter};
-    case '\t': return TypedKey{pc_keys::kTab};
-    case 0x1B: return TypedKey{pc_keys::kEsc};
+    case '+':
+      return TypedKey{pc_keys::kKpPlus};
+    case '-':
+      return TypedKey{pc_keys::kKpMinus};
+    case '*':
+      return TypedKey{pc_keys::kKpStar};
+    case ' ':
+      return TypedKey{pc_keys::kSpace};
+    case '\r':
+      return TypedKey{pc_keys::kEnter};
+    case '\t':
+      return TypedKey{pc_keys::kTab};
+    case 0x1B:
+      return TypedKey{pc_keys::kEsc};
     case 0x08:
-    case 0x7F: return TypedKey{pc_keys::kBackspace};
-    default: break;
+    case 0x7F:
+      return TypedKey{pc_keys::kBackspace};
+    default:
+      break;
   }
   if (c == 0) return std::nullopt;
   for (const KeyRow& row : kRows) {
-    if (const char* p = std::strchr(row.normal, c)) return TypedKey{{uint8_t(row.first_make + (p - row.normal))}};
+    if (const char* p = std::strchr(row.normal, c))
+      return TypedKey{{uint8_t(row.first_make + (p - row.normal))}};
     if (const char* p = std::strchr(row.shifted, c)) {
       return TypedKey{{uint8_t(row.first_make + (p - row.shifted))}, true};
     }

@@ -21,11 +21,13 @@ constexpr PcKey kEsc{0x01}, kBackspace{0x0E}, kTab{0x0F}, kEnter{0x1C}, kLeftCtr
 constexpr PcKey kN{0x31}, kP{0x19}, kX{0x2D};
 constexpr PcKey kRightCtrl{0x1D, true}, kRightAlt{0x38, true};
 constexpr PcKey kHome{0x47, true}, kUp{0x48, true}, kPgUp{0x49, true}, kLeft{0x4B, true},
-    kRight{0x4D, true}, kEnd{0x4F, true}, kDown{0x50, true}, kPgDn{0x51, true},
-    kIns{0x52, true}, kDel{0x53, true};
+    kRight{0x4D, true}, kEnd{0x4F, true}, kDown{0x50, true}, kPgDn{0x51, true}, kIns{0x52, true},
+    kDel{0x53, true};
 // F1..F10 are 3Bh..44h; F11 and F12 lie apart.
 constexpr PcKey kF11{0x57}, kF12{0x58};
-constexpr PcKey FunctionKey(int n) { return n <= 10 ? PcKey{uint8_t(0x3A + n)} : n == 11 ? kF11 : kF12; }
+constexpr PcKey FunctionKey(int n) {
+  return n <= 10 ? PcKey{uint8_t(0x3A + n)} : n == 11 ? kF11 : kF12;
+}
 }  // namespace pc_keys
 
 // A character typed on a US keyboard: its key and whether Shift is down for it. '+' and '-'

@@ -15,18 +15,41 @@ struct KittyCode {
 };
 
 constexpr KittyCode kKittyCodes[] = {
-    {57358, {0x3A}},        {57359, {0x46}},        {57360, {0x45}},
-    {57399, {0x52}},        {57400, {0x4F}},        {57401, {0x50}},
-    {57402, {0x51}},        {57403, {0x4B}},        {57404, {0x4C}},
-    {57405, {0x4D}},        {57406, {0x47}},        {57407, {0x48}},
-    {57408, {0x49}},        {57409, {0x53}},        {57410, {0x35, true}},
-    {57411, {0x37}},        {57412, {0x4A}},        {57413, {0x4E}},
-    {57414, {0x1C, true}},  {57417, {0x4B}},        {57418, {0x4D}},
-    {57419, {0x48}},        {57420, {0x50}},        {57421, {0x49}},
-    {57422, {0x51}},        {57423, {0x47}},        {57424, {0x4F}},
-    {57425, {0x52}},        {57426, {0x53}},        {57441, pc_keys::kLeftShift},
-    {57442, pc_keys::kLeftCtrl}, {57443, pc_keys::kLeftAlt}, {57447, pc_keys::kRightShift},
-    {57448, pc_keys::kRightCtrl}, {57449, pc_keys::kRightAlt},
+    {57358, {0x3A}},
+    {57359, {0x46}},
+    {57360, {0x45}},
+    {57399, {0x52}},
+    {57400, {0x4F}},
+    {57401, {0x50}},
+    {57402, {0x51}},
+    {57403, {0x4B}},
+    {57404, {0x4C}},
+    {57405, {0x4D}},
+    {57406, {0x47}},
+    {57407, {0x48}},
+    {57408, {0x49}},
+    {57409, {0x53}},
+    {57410, {0x35, true}},
+    {57411, {0x37}},
+    {57412, {0x4A}},
+    {57413, {0x4E}},
+    {57414, {0x1C, true}},
+    {57417, {0x4B}},
+    {57418, {0x4D}},
+    {57419, {0x48}},
+    {57420, {0x50}},
+    {57421, {0x49}},
+    {57422, {0x51}},
+    {57423, {0x47}},
+    {57424, {0x4F}},
+    {57425, {0x52}},
+    {57426, {0x53}},
+    {57441, pc_keys::kLeftShift},
+    {57442, pc_keys::kLeftCtrl},
+    {57443, pc_keys::kLeftAlt},
+    {57447, pc_keys::kRightShift},
+    {57448, pc_keys::kRightCtrl},
+    {57449, pc_keys::kRightAlt},
 };
 
 // CSI number ~: the editing and function keys.
@@ -36,28 +59,53 @@ struct TildeCode {
 };
 
 constexpr TildeCode kTildeCodes[] = {
-    {1, pc_keys::kHome},  {2, pc_keys::kIns},   {3, pc_keys::kDel},   {4, pc_keys::kEnd},
-    {5, pc_keys::kPgUp},  {6, pc_keys::kPgDn},  {7, pc_keys::kHome},  {8, pc_keys::kEnd},
-    {11, pc_keys::FunctionKey(1)},  {12, pc_keys::FunctionKey(2)},  {13, pc_keys::FunctionKey(3)},
-    {14, pc_keys::FunctionKey(4)},  {15, pc_keys::FunctionKey(5)},  {17, pc_keys::FunctionKey(6)},
-    {18, pc_keys::FunctionKey(7)},  {19, pc_keys::FunctionKey(8)},  {20, pc_keys::FunctionKey(9)},
-    {21, pc_keys::FunctionKey(10)}, {23, pc_keys::kF11},           {24, pc_keys::kF12},
+    {1, pc_keys::kHome},
+    {2, pc_keys::kIns},
+    {3, pc_keys::kDel},
+    {4, pc_keys::kEnd},
+    {5, pc_keys::kPgUp},
+    {6, pc_keys::kPgDn},
+    {7, pc_keys::kHome},
+    {8, pc_keys::kEnd},
+    {11, pc_keys::FunctionKey(1)},
+    {12, pc_keys::FunctionKey(2)},
+    {13, pc_keys::FunctionKey(3)},
+    {14, pc_keys::FunctionKey(4)},
+    {15, pc_keys::FunctionKey(5)},
+    {17, pc_keys::FunctionKey(6)},
+    {18, pc_keys::FunctionKey(7)},
+    {19, pc_keys::FunctionKey(8)},
+    {20, pc_keys::FunctionKey(9)},
+    {21, pc_keys::FunctionKey(10)},
+    {23, pc_keys::kF11},
+    {24, pc_keys::kF12},
 };
 
 // The final letters of CSI and SS3 sequences for cursor, Home, End and F1..F4.
 std::optional<PcKey> LetterKey(char final_byte) {
   switch (final_byte) {
-    case 'A': return pc_keys::kUp;
-    case 'B': return pc_keys::kDown;
-    case 'C': return pc_keys::kRight;
-    case 'D': return pc_keys::kLeft;
-    case 'H': return pc_keys::kHome;
-    case 'F': return pc_keys::kEnd;
-    case 'P': return pc_keys::FunctionKey(1);
-    case 'Q': return pc_keys::FunctionKey(2);
-    case 'R': return pc_keys::FunctionKey(3);
-    case 'S': return pc_keys::FunctionKey(4);
-    default: return std::nullopt;
+    case 'A':
+      return pc_keys::kUp;
+    case 'B':
+      return pc_keys::kDown;
+    case 'C':
+      return pc_keys::kRight;
+    case 'D':
+      return pc_keys::kLeft;
+    case 'H':
+      return pc_keys::kHome;
+    case 'F':
+      return pc_keys::kEnd;
+    case 'P':
+      return pc_keys::FunctionKey(1);
+    case 'Q':
+      return pc_keys::FunctionKey(2);
+    case 'R':
+      return pc_keys::FunctionKey(3);
+    case 'S':
+      return pc_keys::FunctionKey(4);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -76,7 +124,8 @@ std::vector<std::vector<unsigned>> Fields(std::string_view params) {
   return fields;
 }
 
-unsigned Field(const std::vector<std::vector<unsigned>>& f, size_t i, size_t sub, unsigned otherwise) {
+unsigned Field(const std::vector<std::vector<unsigned>>& f, size_t i, size_t sub,
+               unsigned otherwise) {
   if (i >= f.size() || sub >= f[i].size() || f[i][sub] == 0) return otherwise;
   return f[i][sub];
 }
@@ -94,7 +143,8 @@ bool KeepsQueryColour(std::string_view params) {
   for (size_t i = 0; i + 4 < numbers.size(); ++i) {
     if (numbers[i] != "48" || numbers[i + 1] != "2") continue;
     auto rgb_at = [&](size_t k) {
-      return k + 2 < numbers.size() && numbers[k] == "1" && numbers[k + 1] == "2" && numbers[k + 2] == "3";
+      return k + 2 < numbers.size() && numbers[k] == "1" && numbers[k + 1] == "2" &&
+             numbers[k + 2] == "3";
     };
     if (rgb_at(i + 2) || rgb_at(i + 3)) return true;
   }
@@ -139,7 +189,8 @@ void TerminalKeyDecoder::Decode(bool flush, std::vector<TerminalInput>& out) {
   pending_.erase(0, used);
 }
 
-size_t TerminalKeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<TerminalInput>& out) {
+size_t TerminalKeyDecoder::DecodeEscape(std::string_view s, bool flush,
+                                        std::vector<TerminalInput>& out) {
   if (s.size() == 1) {
     if (!flush) return 0;
     Character(kEscByte, false, false, false, KeyEventType::kPress, out);
@@ -175,7 +226,8 @@ std::optional<size_t> TerminalKeyDecoder::ColourAnswer(std::string_view s, bool 
   // ESC P, then 1$r (valid) or 0$r; Alt-P typed by hand has no such tail.
   constexpr std::string_view kValid = "\x1bP1$r", kInvalid = "\x1bP0$r", kEnd = "\x1b\\";
   std::string_view head = s.substr(0, kValid.size());
-  if (head != kValid.substr(0, head.size()) && head != kInvalid.substr(0, head.size())) return std::nullopt;
+  if (head != kValid.substr(0, head.size()) && head != kInvalid.substr(0, head.size()))
+    return std::nullopt;
   if (head.size() < kValid.size()) {
     if (flush) return std::nullopt;
     return 0;
@@ -183,13 +235,15 @@ std::optional<size_t> TerminalKeyDecoder::ColourAnswer(std::string_view s, bool 
   size_t end = s.find(kEnd, head.size());
   if (end == std::string_view::npos) return flush ? s.size() : 0;  // a torn answer is dropped
   std::string_view body = s.substr(head.size(), end - head.size());
-  if (head == kValid && !body.empty() && body.back() == 'm' && KeepsQueryColour(body.substr(0, body.size() - 1))) {
+  if (head == kValid && !body.empty() && body.back() == 'm' &&
+      KeepsQueryColour(body.substr(0, body.size() - 1))) {
     out.push_back(TerminalInput::Of(TerminalInput::kDirectColour));
   }
   return end + kEnd.size();
 }
 
-void TerminalKeyDecoder::Csi(std::string_view params, char final_byte, std::vector<TerminalInput>& out) {
+void TerminalKeyDecoder::Csi(std::string_view params, char final_byte,
+                             std::vector<TerminalInput>& out) {
   if (!params.empty() && params[0] == '?') {
     if (final_byte == 'u') out.push_back(TerminalInput::Of(TerminalInput::kKittyFlags));
     if (final_byte == 'c') out.push_back(TerminalInput::Of(TerminalInput::kAttributes));
@@ -200,8 +254,9 @@ void TerminalKeyDecoder::Csi(std::string_view params, char final_byte, std::vect
   unsigned number = Field(fields, 0, 0, 1);
   unsigned mods = Field(fields, 1, 0, 1) - 1;
   unsigned event = Field(fields, 1, 1, 1);
-  KeyEventType type = event == 2 ? KeyEventType::kRepeat : event == 3 ? KeyEventType::kRelease
-                                                                       : KeyEventType::kPress;
+  KeyEventType type = event == 2   ? KeyEventType::kRepeat
+                      : event == 3 ? KeyEventType::kRelease
+                                   : KeyEventType::kPress;
   bool shift = mods & 1, alt = mods & 2, ctrl = mods & 4;
   std::optional<PcKey> key;
   if (final_byte == 'u') {
@@ -229,8 +284,8 @@ void TerminalKeyDecoder::Csi(std::string_view params, char final_byte, std::vect
   out.push_back(in);
 }
 
-void TerminalKeyDecoder::Character(unsigned code, bool alt, bool ctrl, bool shift, KeyEventType type,
-                                   std::vector<TerminalInput>& out) {
+void TerminalKeyDecoder::Character(unsigned code, bool alt, bool ctrl, bool shift,
+                                   KeyEventType type, std::vector<TerminalInput>& out) {
   if (kitty_ && ctrl && code == 'c') {
     if (type == KeyEventType::kPress) out.push_back(TerminalInput::Of(TerminalInput::kUserBreak));
     return;

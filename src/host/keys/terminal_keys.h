@@ -23,10 +23,10 @@ enum class KeyEventType { kPress, kRepeat, kRelease };
 struct TerminalInput {
   enum Kind {
     kKey,
-    kUserBreak,    // Ctrl-C, when the kitty protocol reports it as a key
-    kKittyFlags,   // the answer to CSI ? u
-    kAttributes,   // the answer to the primary device attributes query
-    kDirectColour, // the answer to the colour query: the terminal keeps 24-bit colours
+    kUserBreak,     // Ctrl-C, when the kitty protocol reports it as a key
+    kKittyFlags,    // the answer to CSI ? u
+    kAttributes,    // the answer to the primary device attributes query
+    kDirectColour,  // the answer to the colour query: the terminal keeps 24-bit colours
   } kind = kKey;
   PcKey key;
   KeyEventType type = KeyEventType::kPress;
@@ -62,7 +62,8 @@ class TerminalKeyDecoder {
   size_t DecodeEscape(std::string_view s, bool flush, std::vector<TerminalInput>& out);
   void Csi(std::string_view params, char final_byte, std::vector<TerminalInput>& out);
   // The answer to the colour query, 0 when it is incomplete; nothing when s is not one.
-  std::optional<size_t> ColourAnswer(std::string_view s, bool flush, std::vector<TerminalInput>& out);
+  std::optional<size_t> ColourAnswer(std::string_view s, bool flush,
+                                     std::vector<TerminalInput>& out);
   void Character(unsigned code, bool alt, bool ctrl, bool shift, KeyEventType type,
                  std::vector<TerminalInput>& out);
 

@@ -15,8 +15,12 @@ void MediaKeys::Act(MediaRequest request) {
     case MediaRequest::kPause:
       if (!control_->Paused()) taps_.Tap(pc_keys::kSpace, false, false, false);
       break;
-    case MediaRequest::kPlayPause: taps_.Tap(pc_keys::kSpace, false, false, false); break;
-    case MediaRequest::kStop: taps_.Tap(pc_keys::kX, false, true, false); break;
+    case MediaRequest::kPlayPause:
+      taps_.Tap(pc_keys::kSpace, false, false, false);
+      break;
+    case MediaRequest::kStop:
+      taps_.Tap(pc_keys::kX, false, true, false);
+      break;
     // Out of a list n and p are the program's own letters: the request does nothing.
     case MediaRequest::kNext:
       if (control_->InList()) taps_.Tap(pc_keys::kN, false, false, false);

@@ -63,11 +63,14 @@ struct MprisPlayer::Served {
   }
 
   // Raise: there is no window to raise from here, and the request is answered.
-  static int Nothing(sd_bus_message* m, void*, sd_bus_error*) { return Sdbus().reply_method_return(m, ""); }
+  static int Nothing(sd_bus_message* m, void*, sd_bus_error*) {
+    return Sdbus().reply_method_return(m, "");
+  }
 
   static int Metadata(const MprisPlayer& self, sd_bus_message* reply) {
     const SdbusLibrary& sd = Sdbus();
-    std::string track = self.song_.path.empty() ? kNoTrack : "/org/qvmod/track/" + std::to_string(self.track_);
+    std::string track =
+        self.song_.path.empty() ? kNoTrack : "/org/qvmod/track/" + std::to_string(self.track_);
     int r = sd.message_open_container(reply, 'a', "{sv}");
     if (r >= 0) r = sd.message_append(reply, "{sv}", "mpris:trackid", "o", track.c_str());
     if (r >= 0 && !self.song_.path.empty()) {
@@ -77,23 +80,24 @@ struct MprisPlayer::Served {
     return r < 0 ? r : sd.message_close_container(reply);
   }
 
-  static int Get(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
-                 sd_bus_error*) {
+  static int Get(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
+                 void* userdata, sd_bus_error*) {
     const auto& self = *static_cast<const MprisPlayer*>(userdata);
     const SdbusLibrary& sd = Sdbus();
     const std::string_view name = property;
     const bool in_list = self.song_.in_list;
     const std::pair<std::string_view, bool> flags[] = {
-        {"CanQuit", true},       {"CanRaise", false},        {"HasTrackList", false}, {"CanGoNext", in_list},
-        {"CanGoPrevious", in_list}, {"CanPlay", true},       {"CanPause", true},      {"CanSeek", false},
-        {"CanControl", true}};
+        {"CanQuit", true},      {"CanRaise", false},        {"HasTrackList", false},
+        {"CanGoNext", in_list}, {"CanGoPrevious", in_list}, {"CanPlay", true},
+        {"CanPause", true},     {"CanSeek", false},         {"CanControl", true}};
     for (const auto& [flag, value] : flags) {
       if (name == flag) return sd.message_append(reply, "b", int(value));
     }
     if (name == "Identity") return sd.message_append(reply, "s", "qvmod");
     if (name == "SupportedUriSchemes") return sd.message_append(reply, "as", 1, "file");
     if (name == "SupportedMimeTypes") return sd.message_append(reply, "as", 1, "audio/x-mod");
-    if (name == "PlaybackStatus") return sd.message_append(reply, "s", self.paused_ ? "Paused" : "Playing");
+    if (name == "PlaybackStatus")
+      return sd.message_append(reply, "s", self.paused_ ? "Paused" : "Playing");
     if (name == "Metadata") return Metadata(self, reply);
     return sd.message_append(reply, "d", 1.0);  // Rate, MinimumRate, MaximumRate
   }
@@ -121,7 +125,9 @@ MprisPlayer::MprisPlayer(MediaSong song)
       title_(song_.path.empty() ? "" : SongTitle(song_.path)),
       url_([this] {
         std::error_code ec;
-        return song_.path.empty() ? "" : FileUrl(std::filesystem::absolute(song_.path, ec).lexically_normal().string());
+        return song_.path.empty()
+                   ? ""
+                   : FileUrl(std::filesystem::absolute(song_.path, ec).lexically_normal().string());
       }()),
       track_([] {
         static std::atomic<unsigned> played{0};
@@ -160,17 +166,16 @@ void MprisPlayer::Serve() {
   if (!sd || wake_fd_ < 0 || sd->open_user(&bus) < 0) return;
   using S = Served;
   constexpr uint64_t kConst = SD_BUS_VTABLE_PROPERTY_CONST;
-  sd_bus_vtable root[] = {
-      VtableStart(*sd),
-      SD_BUS_METHOD("Raise", "", "", S::Nothing, 0),
-      SD_BUS_METHOD("Quit", "", "", S::Request<MediaRequest::kStop>, 0),
-      SD_BUS_PROPERTY("CanQuit", "b", S::Get, 0, kConst),
-      SD_BUS_PROPERTY("CanRaise", "b", S::Get, 0, kConst),
-      SD_BUS_PROPERTY("HasTrackList", "b", S::Get, 0, kConst),
-      SD_BUS_PROPERTY("Identity", "s", S::Get, 0, kConst),
-      SD_BUS_PROPERTY("SupportedUriSchemes", "as", S::Get, 0, kConst),
-      SD_BUS_PROPERTY("SupportedMimeTypes", "as", S::Get, 0, kConst),
-      SD_BUS_VTABLE_END};
+  sd_bus_vtable root[] = {VtableStart(*sd),
+                          SD_BUS_METHOD("Raise", "", "", S::Nothing, 0),
+                          SD_BUS_METHOD("Quit", "", "", S::Request<MediaRequest::kStop>, 0),
+                          SD_BUS_PROPERTY("CanQuit", "b", S::Get, 0, kConst),
+                          SD_BUS_PROPERTY("CanRaise", "b", S::Get, 0, kConst),
+                          SD_BUS_PROPERTY("HasTrackList", "b", S::Get, 0, kConst),
+                          SD_BUS_PROPERTY("Identity", "s", S::Get, 0, kConst),
+                          SD_BUS_PROPERTY("SupportedUriSchemes", "as", S::Get, 0, kConst),
+                          SD_BUS_PROPERTY("SupportedMimeTypes", "as", S::Get, 0, kConst),
+                          SD_BUS_VTABLE_END};
   sd_bus_vtable player[] = {
       VtableStart(*sd),
       SD_BUS_METHOD("Play", "", "", S::Request<MediaRequest::kPlay>, 0),
@@ -193,13 +198,13 @@ void MprisPlayer::Serve() {
       SD_BUS_VTABLE_END};
   // A second qvmod takes a name of its own, as the desktop's players do.
   const std::string instance = std::string(kBusName) + ".instance" + std::to_string(getpid());
-  bool served = sd->add_object_vtable(bus, nullptr, kObjectPath, kRootInterface, root, this) >= 0 &&
-                sd->add_object_vtable(bus, nullptr, kObjectPath, kPlayerInterface, player, this) >= 0 &&
-                (sd->request_name(bus, kBusName, 0) >= 0 || sd->request_name(bus, instance.c_str(), 0) >= 0);
+  bool served =
+      sd->add_object_vtable(bus, nullptr, kObjectPath, kRootInterface, root, this) >= 0 &&
+      sd->add_object_vtable(bus, nullptr, kObjectPath, kPlayerInterface, player, this) >= 0 &&
+      (sd->request_name(bus, kBusName, 0) >= 0 || sd->request_name(bus, instance.c_str(), 0) >= 0);
   while (served && !stop_) {
     int r;
-    while ((r = sd->process(bus, nullptr)) > 0) {
-    }
+    while ((r = sd->process(bus, nullptr)) > 0) {}
     if (r < 0) break;  // the bus went away: qvmod plays on without it
     const bool paused = paused_;
     if (told_paused_.exchange(paused) != paused) {

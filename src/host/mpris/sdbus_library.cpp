@@ -15,7 +15,8 @@ bool Load(SdbusLibrary& sdbus, std::string& why) {
   if (!FindFunction(handle, kSystemdSoname, "sd_bus_" #name, sdbus.name, why)) return false;
   QVMOD_SDBUS_FUNCTIONS(QVMOD_SDBUS_LOAD)
 #undef QVMOD_SDBUS_LOAD
-  return FindFunction(handle, kSystemdSoname, "sd_bus_object_vtable_format", sdbus.vtable_format, why);
+  return FindFunction(handle, kSystemdSoname, "sd_bus_object_vtable_format", sdbus.vtable_format,
+                      why);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "host/run/headless_run.h"
 
+#include "host/app/version.h"
 #include "host/run/pc_run.h"
 #include "host/screen/text_screen.h"
-#include "host/app/version.h"
 
 namespace host {
 

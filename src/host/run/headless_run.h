@@ -16,7 +16,7 @@ struct RunContext {
   std::string program_dir;  // host folder shown as drive Q: (holds QVMOD.QVL)
   std::string host_cwd;     // start directory on the host; empty: the process's own
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment
-  bool watchdog = false;    // end the process when the clock stands still for 5 s
+  bool watchdog = false;        // end the process when the clock stands still for 5 s
   void (*program)() = nullptr;  // the program body; null: qvmod itself
   std::atomic<uint64_t>* sound_periods = nullptr;  // counts the recorded sound, when not null
 };

@@ -16,9 +16,9 @@ namespace {
 
 // Ending the process by default, and not taken as the user break (SIGHUP, SIGINT, SIGTERM)
 // nor uncatchable; the real-time signals follow.
-constexpr int kDeadlySignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1,
-                                  SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGSTKFLT, SIGXCPU, SIGXFSZ,
-                                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS};
+constexpr int kDeadlySignals[] = {SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+                                  SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 struct Word {
   std::atomic<void (*)(void*)> fn{nullptr};
@@ -94,8 +94,7 @@ bool TellExhaustion(const std::exception_ptr& error) {
     Tell(e.what());
     Tell("\n");
     return true;
-  } catch (...) {
-  }
+  } catch (...) {}
   return false;
 }
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/video/audio_tee.h"
 #include "host/files/output_guard.h"
 #include "host/files/screen_files.h"
 #include "host/files/stem_files.h"
@@ -19,6 +18,7 @@
 #include "host/run/render_progress.h"
 #include "host/run/watchdog.h"
 #include "host/screen/text_screen.h"
+#include "host/video/audio_tee.h"
 #include "main/program.h"
 #include "platform/devices/diagnostic_port.h"
 #include "platform/devices/gf1/gf1.h"
@@ -94,7 +94,8 @@ std::string RefuseOutputs(const Options& options, const RunContext& context) {
     inputs.push_back(relative ? context.host_cwd + "/" + arg : arg);
   }
   std::vector<std::string> refused;
-  auto check = [&](const char* option, const std::string& path, std::initializer_list<FileKind> kinds) {
+  auto check = [&](const char* option, const std::string& path,
+                   std::initializer_list<FileKind> kinds) {
     if (!path.empty()) refused.push_back(RefuseOutput(option, path, kinds, inputs));
   };
   if (options.wav_path != kStandardOutput) check("--wav", options.wav_path, {kWavFile});
@@ -173,7 +174,8 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
 #else
   if (resampled_wav || !options.flac_path.empty()) {
-    Note(notes, std::string(resampled_wav ? "--rate" : "--flac") + ": this build has no libsndfile");
+    Note(notes,
+         std::string(resampled_wav ? "--rate" : "--flac") + ": this build has no libsndfile");
     return std::nullopt;
   }
 #endif
@@ -261,18 +263,21 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
   std::vector<bool> shot_taken(options.shots.size());
   for (size_t i = 0; i < options.shots.size(); ++i) {
-    pc::ScheduleAt(options.shots[i].at, [&failed, &shot_taken, alive, i, path = options.shots[i].path] {
-      if (!*alive) return;
-      shot_taken[i] = true;
-      std::string error;
-      if (!WriteShot(path, error)) failed("--shot: " + error);
-    });
+    pc::ScheduleAt(options.shots[i].at,
+                   [&failed, &shot_taken, alive, i, path = options.shots[i].path] {
+                     if (!*alive) return;
+                     shot_taken[i] = true;
+                     std::string error;
+                     if (!WriteShot(path, error)) failed("--shot: " + error);
+                   });
   }
   if (pc::Gf1Card* card = pc::TheGf1()) {
     // A headless run waits for nothing: its sound is made beside the program. A paced run
     // hands each frame to the device as it falls due.
-    if (options.headless) card->SetSinkOnThread(outputs.audio);
-    else card->SetSink(outputs.audio);
+    if (options.headless)
+      card->SetSinkOnThread(outputs.audio);
+    else
+      card->SetSink(outputs.audio);
   }
   BusyWatch busy;
   ScheduleRefresh(outputs, busy, alive);
@@ -300,8 +305,9 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
   }
 
   for (const pc::CutFolder& cut : pc::FoldersCutShort()) {
-    Note(notes, cut.host_path + ": " + std::to_string(cut.left_out) + " entries left out: a DOS folder holds " +
-                    std::to_string(pc::kMaxDirEntries) + " at most");
+    Note(notes, cut.host_path + ": " + std::to_string(cut.left_out) +
+                    " entries left out: a DOS folder holds " + std::to_string(pc::kMaxDirEntries) +
+                    " at most");
   }
   *alive = false;
   if (from_music) pc::TheDiagnosticPort().Watch({});
@@ -331,23 +337,30 @@ std::optional<int> RunOnPc(const Options& options, const RunContext& context,
 #endif
 
   for (size_t i = 0; i < options.shots.size(); ++i) {
-    if (!shot_taken[i]) Note(notes, "--shot: the run ended before " + options.shots[i].path + " was due");
+    if (!shot_taken[i])
+      Note(notes, "--shot: the run ended before " + options.shots[i].path + " was due");
   }
   std::string error;
-  if (!options.dump_path.empty() && !WriteDump(options.dump_path, error)) failed("--dump: " + error);
+  if (!options.dump_path.empty() && !WriteDump(options.dump_path, error))
+    failed("--dump: " + error);
   if (!options.png_path.empty() && !WriteLastGraphicsPng(options.png_path, error)) {
     // No mode 13h screen shown is no failed write: then there is no file, as the option says.
-    if (GraphicsScreenShown()) failed("--png: " + error);
-    else Note(notes, "--png: " + error);
+    if (GraphicsScreenShown())
+      failed("--png: " + error);
+    else
+      Note(notes, "--png: " + error);
   }
 
   if (limit_reached) {
-    const std::string at = SecondsText(options.has_time_limit ? options.time_limit : kHeadlessTimeLimit);
-    Note(notes, SongPrefix(options) +
-                    (options.has_time_limit ? "ended at the time limit, " + at + " s"
-                                            : "ended after " + at + " s, the limit of a headless run that "
-                                              "may loop for ever (--loops 0 or the file selector, no "
-                                              "--time-limit)"));
+    const std::string at =
+        SecondsText(options.has_time_limit ? options.time_limit : kHeadlessTimeLimit);
+    Note(notes,
+         SongPrefix(options) + (options.has_time_limit
+                                    ? "ended at the time limit, " + at + " s"
+                                    : "ended after " + at +
+                                          " s, the limit of a headless run that "
+                                          "may loop for ever (--loops 0 or the file selector, no "
+                                          "--time-limit)"));
   }
   // The program's own exit code stays 0 after its report; the process says it failed.
   if (std::optional<std::string> report = FatalReportSeen(ReadTextCells())) {

@@ -36,7 +36,8 @@ struct RunEnd {
 // for. Returns the exit code, or nothing when an output file cannot be created (nothing
 // runs then); diagnostics for standard error are added to notes, and output_failed tells
 // whether a write of an output failed. A sound file replaces the audio.
-std::optional<int> RunOnPc(const Options& options, const RunContext& context, const RunOutputs& outputs,
-                           std::string& notes, bool& output_failed, RunEnd* end = nullptr);
+std::optional<int> RunOnPc(const Options& options, const RunContext& context,
+                           const RunOutputs& outputs, std::string& notes, bool& output_failed,
+                           RunEnd* end = nullptr);
 
 }  // namespace host

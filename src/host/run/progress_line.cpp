@@ -67,7 +67,8 @@ std::string ProgressLine(const RecordingState& s) {
   if (!s.limit || *s.limit <= 0) return Clock(s.recorded, true) + " recorded" + tail;
   double done = std::clamp(s.recorded / *s.limit, 0.0, 1.0);
   int filled = int(done * kBarWidth);
-  std::string line = "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.') + "]";
+  std::string line =
+      "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.') + "]";
   char percent[16];
   std::snprintf(percent, sizeof percent, " %3d%%  ", int(done * 100));
   line += percent + Clock(s.recorded, true) + " of " + Clock(*s.limit, true) + tail;

@@ -8,9 +8,9 @@
 namespace host {
 
 struct RecordingState {
-  double recorded = 0;                 // seconds of virtual time
-  std::optional<double> limit;         // the run's length in virtual seconds, when known
-  double wall = 0;                     // seconds of real time so far
+  double recorded = 0;          // seconds of virtual time
+  std::optional<double> limit;  // the run's length in virtual seconds, when known
+  double wall = 0;              // seconds of real time so far
   uint64_t file_bytes = 0;
 };
 

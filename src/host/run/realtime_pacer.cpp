@@ -43,7 +43,8 @@ std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point 
   if (!audio_) return ToWall(ahead);
   std::optional<Wall::time_point> next = audio_->NextChange();
   if (!next) return next_show_ - wall;
-  if (*next > wall) return std::chrono::duration_cast<std::chrono::nanoseconds>(*next - wall) + kAfterTake;
+  if (*next > wall)
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(*next - wall) + kAfterTake;
   return std::min<std::chrono::nanoseconds>(ToWall(ahead), kOverdueTake);
 }
 

@@ -47,7 +47,8 @@ class RealTimePacer final : public Pacer {
  public:
   // audio null: paced by the wall clock, and what is shown is the PC's present. control
   // (may be null): the host's keys, whose pause holds the PC still inside Pace.
-  RealTimePacer(KeySource* keys, PlaybackClock* audio, Display* display, HostControl* control = nullptr)
+  RealTimePacer(KeySource* keys, PlaybackClock* audio, Display* display,
+                HostControl* control = nullptr)
       : keys_(keys), audio_(audio), display_(display), control_(control) {}
   // A busy program's silence is not waited for: the PC runs on at once.
   void Pace(pc::Time now, bool busy) override;

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "host/run/pc_run.h"
-#include "platform/core/clock.h"
 #include "host/run/realtime_pacer.h"
 #include "host/terminal/terminal_display.h"
 #include "host/terminal/terminal_keyboard.h"
 #include "host/terminal/terminal_session.h"
+#include "platform/core/clock.h"
 
 #include "host/audio/audio_stream.h"
 #if QVMOD_HAVE_SDBUS
@@ -78,8 +78,9 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
   return have_display ? Front::kWindow : Front::kNone;
 }
 
-std::optional<int> RealTimeRun(const Options& options, const RunContext& context, HostControl& control,
-                               std::string& notes, bool& window_closed, bool& output_failed, RunEnd* end) {
+std::optional<int> RealTimeRun(const Options& options, const RunContext& context,
+                               HostControl& control, std::string& notes, bool& window_closed,
+                               bool& output_failed, RunEnd* end) {
   const char* display_name = std::getenv("DISPLAY");
   const char* wayland_name = std::getenv("WAYLAND_DISPLAY");
   bool have_display = (display_name && *display_name) || (wayland_name && *wayland_name);
@@ -142,7 +143,9 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
     AudioStream* sound = device.get();
     terminal_display = std::make_unique<TerminalDisplay>(
         session, ChooseColourDepth(std::getenv("COLORTERM"), session.DirectColour()),
-        [silent, sound]() -> std::string { return silent ? " (no sound device)" : sound ? sound->Trouble() : ""; });
+        [silent, sound]() -> std::string {
+          return silent ? " (no sound device)" : sound ? sound->Trouble() : "";
+        });
     terminal_keys = std::make_unique<TerminalKeyboard>(session);
     terminal_keys->SetHostControl(&control);
     display = terminal_display.get();
@@ -150,17 +153,20 @@ std::optional<int> RealTimeRun(const Options& options, const RunContext& context
   }
 
 #if QVMOD_HAVE_SDBUS
-  MprisPlayer desktop_player({options.machine.args.empty() ? "" : options.machine.args[0], control.InList()});
+  MprisPlayer desktop_player(
+      {options.machine.args.empty() ? "" : options.machine.args[0], control.InList()});
   MediaKeys media_keys(keys, &control, &desktop_player);
   keys = &media_keys;
 #endif
   RealTimePacer pacer(keys, playback, display, &control);
-  std::optional<int> code = RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed, end);
+  std::optional<int> code =
+      RunOnPc(options, context, {display, audio, &pacer}, notes, output_failed, end);
   session.Close();
   if (device) notes += device->Notes();
 #if QVMOD_HAVE_SDL
   window_closed = window && window->Closed();
-  if (window_closed) Note(notes, window->DisplayLost() ? "the window's display went away" : "the window was closed");
+  if (window_closed)
+    Note(notes, window->DisplayLost() ? "the window's display went away" : "the window was closed");
 #else
   window_closed = false;
 #endif

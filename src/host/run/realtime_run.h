@@ -22,8 +22,8 @@ Front ChooseFront(const Options& options, bool have_terminal, bool have_display)
 // written at once, before the terminal is taken, and stays in the terminal's title while
 // the program runs. window_closed tells whether the run ended by closing its window,
 // output_failed whether a write of an output failed. control takes the host's keys.
-std::optional<int> RealTimeRun(const Options& options, const RunContext& context, HostControl& control,
-                               std::string& notes, bool& window_closed, bool& output_failed,
-                               RunEnd* end = nullptr);
+std::optional<int> RealTimeRun(const Options& options, const RunContext& context,
+                               HostControl& control, std::string& notes, bool& window_closed,
+                               bool& output_failed, RunEnd* end = nullptr);
 
 }  // namespace host

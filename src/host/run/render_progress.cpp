@@ -38,7 +38,8 @@ bool RenderProgress::Shows(const Options& run) const {
          (!run.wav_path.empty() || !run.flac_path.empty() || !run.video_path.empty());
 }
 
-std::atomic<uint64_t>* RenderProgress::Begin(size_t number, const std::string& name, const Options& run) {
+std::atomic<uint64_t>* RenderProgress::Begin(size_t number, const std::string& name,
+                                             const Options& run) {
   if (!Shows(run)) return nullptr;
   active_ = true;
   number_ = number;
@@ -74,7 +75,8 @@ void RenderProgress::End(bool failed, bool stopped) {
   }
   ++rendered_;
   total_recorded_ += recorded;
-  const std::string result = stopped ? "stopped at " + ClockText(recorded) : FinishedLine(recorded, WallSeconds());
+  const std::string result =
+      stopped ? "stopped at " + ClockText(recorded) : FinishedLine(recorded, WallSeconds());
   Write("\r" + Label() + name_ + "  " + result + "\x1b[K\n");
 }
 
@@ -83,8 +85,8 @@ void RenderProgress::Summary() {
   const double wall = std::chrono::duration<double>(Wall::now() - list_started_).count();
   char tail[64];
   std::snprintf(tail, sizeof tail, " in %.1f s", wall);
-  Write("qvmod: " + std::to_string(rendered_) + " rendered, " + std::to_string(failed_) + " failed, " +
-        ClockText(total_recorded_) + " of sound" + tail + "\n");
+  Write("qvmod: " + std::to_string(rendered_) + " rendered, " + std::to_string(failed_) +
+        " failed, " + ClockText(total_recorded_) + " of sound" + tail + "\n");
 }
 
 double RenderProgress::Recorded() const { return double(periods_.load()) / pc::kGf1VoiceHz; }

@@ -23,7 +23,7 @@ class HostWork {
 
 class Watchdog {
  public:
-  Watchdog();  // starts watching
+  Watchdog();   // starts watching
   ~Watchdog();  // stops
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;

@@ -40,7 +40,9 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& data) {
 }
 #endif
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Decodes one UTF-8 character at p (PSF2 tables), advancing p.
 uint32_t Utf8(const uint8_t*& p, const uint8_t* end) {
@@ -97,15 +99,31 @@ bool LoadFont(const std::string& path, Font& font, std::string& error) {
     while (p < end && glyph < glyph_count) {
       uint32_t u;
       if (psf2) {
-        if (*p == 0xFF) { ++p; ++glyph; in_sequence = false; continue; }
-        if (*p == 0xFE) { ++p; in_sequence = true; continue; }
+        if (*p == 0xFF) {
+          ++p;
+          ++glyph;
+          in_sequence = false;
+          continue;
+        }
+        if (*p == 0xFE) {
+          ++p;
+          in_sequence = true;
+          continue;
+        }
         u = Utf8(p, end);
       } else {
         if (p + 2 > end) break;
         u = uint32_t(p[0]) | uint32_t(p[1]) << 8;
         p += 2;
-        if (u == 0xFFFF) { ++glyph; in_sequence = false; continue; }
-        if (u == 0xFFFE) { in_sequence = true; continue; }
+        if (u == 0xFFFF) {
+          ++glyph;
+          in_sequence = false;
+          continue;
+        }
+        if (u == 0xFFFE) {
+          in_sequence = true;
+          continue;
+        }
       }
       if (!in_sequence) glyph_of.emplace(u, glyph);
     }

@@ -34,7 +34,8 @@ void DrawText(const Font& font, const ScreenState& vga, pc::Time now, Picture& o
   Resize(out, kTextWidth, kTextHeight, vga.Mode());
   bool all = out.source.size() != kBytes;
   bool blink_changed = blink_on != out.blink_on;
-  bool cursor_changed = cursor_on != out.cursor_on || vga.CursorCol() != out.cursor_col || vga.CursorRow() != out.cursor_row;
+  bool cursor_changed = cursor_on != out.cursor_on || vga.CursorCol() != out.cursor_col ||
+                        vga.CursorRow() != out.cursor_row;
   for (int row = 0; row < pc::kTextRows; ++row) {
     for (int col = 0; col < pc::kTextColumns; ++col) {
       size_t i = size_t(2 * (row * pc::kTextColumns + col));
@@ -42,8 +43,8 @@ void DrawText(const Font& font, const ScreenState& vga, pc::Time now, Picture& o
       uint8_t attr = cells[i + 1];
       bool cursor = cursor_on && row == vga.CursorRow() && col == vga.CursorCol();
       bool was_cursor = row == out.cursor_row && col == out.cursor_col;
-      if (!all && code == out.source[i] && attr == out.source[i + 1] && !(blink_changed && (attr & 0x80)) &&
-          !(cursor_changed && (cursor || was_cursor))) {
+      if (!all && code == out.source[i] && attr == out.source[i + 1] &&
+          !(blink_changed && (attr & 0x80)) && !(cursor_changed && (cursor || was_cursor))) {
         continue;
       }
       uint32_t bg = colours[(attr >> 4) & 7];

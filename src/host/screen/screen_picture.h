@@ -12,7 +12,7 @@
 namespace host {
 
 constexpr int kCellWidth = 9;
-constexpr int kTextWidth = 80 * kCellWidth;    // 720
+constexpr int kTextWidth = 80 * kCellWidth;   // 720
 constexpr int kTextHeight = 25 * kGlyphRows;  // 400
 
 // The PC's screen as pixels (0xAARRGGBB): 720 x 400 in text mode, 320 x 200 in mode 13h.

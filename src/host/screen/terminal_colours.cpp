@@ -27,14 +27,16 @@ int NearestCubeLevel(int v) {
 }  // namespace
 
 ColourDepth ChooseColourDepth(const char* colorterm, bool terminal_keeps_24_bit) {
-  bool says = colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  bool says = colorterm &&
+              (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
   return says || terminal_keeps_24_bit ? ColourDepth::kDirect : ColourDepth::kXterm256;
 }
 
 uint8_t NearestXterm256(Rgb c) {
   int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
   int ri = NearestCubeLevel(r), gi = NearestCubeLevel(g), bi = NearestCubeLevel(b);
-  int cube_distance = Square(r - kCubeLevels[ri]) + Square(g - kCubeLevels[gi]) + Square(b - kCubeLevels[bi]);
+  int cube_distance =
+      Square(r - kCubeLevels[ri]) + Square(g - kCubeLevels[gi]) + Square(b - kCubeLevels[bi]);
   // The nearest grey is the one nearest the mean of the three.
   int k = std::clamp(int(std::lround(((r + g + b) / 3.0 - 8) / 10)), 0, kGreys - 1);
   int grey = GreyLevel(k);

@@ -58,7 +58,8 @@ Rgb ToRgb(pc::DacEntry e) {
   return eight(e.r) << 16 | eight(e.g) << 8 | eight(e.b);
 }
 
-TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on, int rows) {
+TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on,
+                    int rows) {
   TermFrame f;
   f.cols = pc::kTextColumns;
   f.rows = std::clamp(rows, 0, pc::kTextRows);
@@ -82,7 +83,8 @@ TermFrame Centred(const TermFrame& f, int cols, int rows) {
   out.rows = f.rows + 2 * top;
   out.cells.assign(size_t(out.cols * out.rows), TermCell{});
   for (int row = 0; row < f.rows; ++row) {
-    std::copy_n(f.cells.begin() + row * f.cols, f.cols, out.cells.begin() + (row + top) * out.cols + left);
+    std::copy_n(f.cells.begin() + row * f.cols, f.cols,
+                out.cells.begin() + (row + top) * out.cols + left);
   }
   out.cursor_col = f.cursor_col + left;
   out.cursor_row = f.cursor_row + top;
@@ -103,7 +105,8 @@ TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 25
   std::array<uint64_t, 256> spread;
   for (int i = 0; i < 256; ++i) {
     Rgb c = ToRgb(dac[size_t(i)]);
-    spread[size_t(i)] = uint64_t(c >> 16) << (2 * kLane) | uint64_t((c >> 8) & 0xFF) << kLane | (c & 0xFF);
+    spread[size_t(i)] =
+        uint64_t(c >> 16) << (2 * kLane) | uint64_t((c >> 8) & 0xFF) << kLane | (c & 0xFF);
   }
   // The source pixels each output column and row covers.
   std::vector<int> x_from(size_t(out_w) + 1), y_from(size_t(out_h) + 1);
@@ -134,7 +137,8 @@ TermFrame GraphicsFrame(const uint8_t* pixels, const std::array<pc::DacEntry, 25
   f.cells.resize(size_t(f.cols * f.rows));
   for (int row = 0; row < f.rows; ++row) {
     for (int x = 0; x < out_w; ++x) {
-      f.cells[size_t(row * f.cols + x)] = {kUpperHalfBlock, pixel(x, 2 * row), pixel(x, 2 * row + 1)};
+      f.cells[size_t(row * f.cols + x)] = {kUpperHalfBlock, pixel(x, 2 * row),
+                                           pixel(x, 2 * row + 1)};
     }
   }
   return f;
@@ -168,12 +172,14 @@ TermFrame NoticeFrame(const std::string& text, int cols, int rows) {
   f.rows = int(lines.size());
   f.cells.resize(size_t(f.cols * f.rows), TermCell{' ', 0xFFFFFF, 0});
   for (size_t r = 0; r < lines.size(); ++r) {
-    for (size_t i = 0; i < lines[r].size(); ++i) f.cells[r * size_t(cols) + i].code = uint8_t(lines[r][i]);
+    for (size_t i = 0; i < lines[r].size(); ++i)
+      f.cells[r * size_t(cols) + i].code = uint8_t(lines[r][i]);
   }
   return f;
 }
 
-void TerminalPainter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg, std::string& out) {
+void TerminalPainter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg,
+                                 std::string& out) {
   set_fg = set_fg && !(fg_known_ && fg == fg_);
   set_bg = set_bg && !(bg_known_ && bg == bg_);
   if (!set_fg && !set_bg) return;
@@ -186,7 +192,8 @@ void TerminalPainter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t
   if (set_bg) bg_ = bg, bg_known_ = true;
 }
 
-void TerminalPainter::Draw(const Look& look, bool any_glyph, bool blank_ok, Look& drawn, std::string& out) {
+void TerminalPainter::Draw(const Look& look, bool any_glyph, bool blank_ok, Look& drawn,
+                           std::string& out) {
   drawn = look;
   drawn.drawn = look.code;
   if (!any_glyph || look.code != kUpperHalfBlock) {
@@ -218,7 +225,8 @@ void TerminalPainter::Paint(const TermFrame& next, std::string& out) {
     fg_known_ = bg_known_ = false;
     looks_.assign(next.cells.size(), Look{});
   }
-  if (!next.title.empty() && (all || next.title != shown_.title)) out += "\x1b]0;" + next.title + "\x07";
+  if (!next.title.empty() && (all || next.title != shown_.title))
+    out += "\x1b]0;" + next.title + "\x07";
   // A cursor may take its colour from the glyph under it: with one, glyphs are drawn as given.
   bool any_glyph = !next.cursor_shown;
   // The cursor coming back finds the glyphs drawn without it.
@@ -250,7 +258,8 @@ void TerminalPainter::Paint(const TermFrame& next, std::string& out) {
   if (next.cursor_shown && (all || cursor_moved || at_row >= 0 || !shown_.cursor_shown)) {
     MoveTo(out, next.cursor_col, next.cursor_row);
   }
-  if (all || next.cursor_shown != shown_.cursor_shown) out += next.cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
+  if (all || next.cursor_shown != shown_.cursor_shown)
+    out += next.cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
   shown_ = next;
 }
 

@@ -20,7 +20,6 @@ union SDL_Event;
 
 namespace host {
 
-
 // The key of an SDL scan code; nothing for keys the PC does not have.
 std::optional<PcKey> KeyOfSdlScancode(int scancode);
 // The key of an SDL key event: as its scan code, but the main keyboard's +, = and - are the

@@ -7,9 +7,9 @@ namespace host {
 namespace {
 
 std::string TooSmall(int need_cols, int need_rows, int cols, int rows) {
-  return "qvmod needs a terminal of at least " + std::to_string(need_cols) + " x " + std::to_string(need_rows) +
-         " for this screen; this one is " + std::to_string(cols) + " x " + std::to_string(rows) +
-         ". Please enlarge it.";
+  return "qvmod needs a terminal of at least " + std::to_string(need_cols) + " x " +
+         std::to_string(need_rows) + " for this screen; this one is " + std::to_string(cols) +
+         " x " + std::to_string(rows) + ". Please enlarge it.";
 }
 
 // The status line's text, for the title: a terminal of 24 rows has no room for the line.
@@ -30,9 +30,10 @@ bool BlinkOn(pc::Time at) { return at / kBlinkHalfPeriod % 2 == 0; }
 TermFrame ScreenFrame(int cols, int rows, const ScreenState& screen, pc::Time at) {
   const ScreenState& vga = screen;
   if (vga.Mode() == 0x13) {
-    TermFrame f = cols >= kGraphicsMinCols && rows >= kGraphicsMinRows
-                      ? Centred(GraphicsFrame(vga.Pixels(), vga.Dac(), cols, rows), cols, rows)
-                      : NoticeFrame(TooSmall(kGraphicsMinCols, kGraphicsMinRows, cols, rows), cols, rows);
+    TermFrame f =
+        cols >= kGraphicsMinCols && rows >= kGraphicsMinRows
+            ? Centred(GraphicsFrame(vga.Pixels(), vga.Dac(), cols, rows), cols, rows)
+            : NoticeFrame(TooSmall(kGraphicsMinCols, kGraphicsMinRows, cols, rows), cols, rows);
     f.title = "qvmod";
     return f;
   }
@@ -79,7 +80,8 @@ void TerminalDisplay::Show(pc::Time heard) {
   // The frame is made from the screen, the terminal's size and the blink alone.
   bool blink = BlinkOn(heard);
   std::string note = title_note_();
-  if (painted_ && blink == painted_blink_ && note == painted_note_ && *screen == painted_screen_) return;
+  if (painted_ && blink == painted_blink_ && note == painted_note_ && *screen == painted_screen_)
+    return;
   painted_ = true;
   painted_screen_ = *screen;
   painted_blink_ = blink;

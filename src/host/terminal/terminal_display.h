@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "host/keys/terminal_keys.h"
 #include "host/run/run_outputs.h"
 #include "host/screen/screen_history.h"
 #include "host/screen/terminal_frame.h"
-#include "host/keys/terminal_keys.h"
 #include "host/terminal/terminal_session.h"
 
 namespace host {

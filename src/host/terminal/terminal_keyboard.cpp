@@ -26,7 +26,9 @@ void TerminalKeyboard::Wait(std::chrono::nanoseconds up_to) {
     HostClock::time_point now = HostClock::now();
     HostClock::time_point wake = until;
     if (auto esc = decoder_.Deadline()) wake = std::min(wake, *esc);
-    int ms = int(std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, HostClock::duration(0))).count());
+    int ms = int(
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, HostClock::duration(0)))
+            .count());
     pollfd p{input_gone_ ? -1 : session_.ReadFd(), POLLIN, 0};
     int ready = poll(&p, 1, ms);
     now = HostClock::now();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "host/keys/live_keys.h"
-#include "host/run/realtime_pacer.h"
 #include "host/keys/terminal_keys.h"
+#include "host/run/realtime_pacer.h"
 #include "host/terminal/terminal_session.h"
 
 namespace host {

@@ -127,7 +127,8 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < std::size(kSessionSignals); ++i) {
-    action.sa_flags = kSessionSignals[i] == SIGWINCH || kSessionSignals[i] == SIGCONT ? SA_RESTART : 0;
+    action.sa_flags =
+        kSessionSignals[i] == SIGWINCH || kSessionSignals[i] == SIGCONT ? SA_RESTART : 0;
     sigaction(kSessionSignals[i], &action, &g_previous[i]);
   }
   TakeOver();
@@ -144,7 +145,8 @@ bool TerminalSession::Open(int in_fd, int out_fd) {
   bool answered = false;
   while (!answered && HostClock::now() < give_up) {
     pollfd p{ReadFd(), POLLIN, 0};
-    int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - HostClock::now()).count());
+    int ms = int(
+        std::chrono::duration_cast<std::chrono::milliseconds>(give_up - HostClock::now()).count());
     if (poll(&p, 1, std::max(ms, 1)) <= 0) continue;
     char buf[256];
     ssize_t n = read(ReadFd(), buf, sizeof buf);
@@ -174,7 +176,8 @@ void TerminalSession::Close() {
   if (read_fd_ >= 0) close(read_fd_);
   write_fd_ = read_fd_ = -1;
   kept_.clear();
-  for (size_t i = 0; i < std::size(kSessionSignals); ++i) sigaction(kSessionSignals[i], &g_previous[i], nullptr);
+  for (size_t i = 0; i < std::size(kSessionSignals); ++i)
+    sigaction(kSessionSignals[i], &g_previous[i], nullptr);
   in_fd_ = out_fd_ = -1;
   kitty_ = direct_colour_ = false;
 }

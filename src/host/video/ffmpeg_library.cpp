@@ -14,7 +14,8 @@ struct Soname {
   const char* name;
   const char* package;  // Debian's
 };
-#define QVMOD_LIB(lib, major) Soname{"lib" lib ".so." QVMOD_NUMBER(major), "lib" lib QVMOD_NUMBER(major)}
+#define QVMOD_LIB(lib, major) \
+  Soname { "lib" lib ".so." QVMOD_NUMBER(major), "lib" lib QVMOD_NUMBER(major) }
 constexpr Soname kAvutil = QVMOD_LIB("avutil", LIBAVUTIL_VERSION_MAJOR);
 constexpr Soname kAvcodec = QVMOD_LIB("avcodec", LIBAVCODEC_VERSION_MAJOR);
 constexpr Soname kAvformat = QVMOD_LIB("avformat", LIBAVFORMAT_VERSION_MAJOR);
@@ -24,7 +25,8 @@ constexpr Soname kSwscale = QVMOD_LIB("swscale", LIBSWSCALE_VERSION_MAJOR);
 // The package to install says more to a user than the loader's own words.
 void* Open(const Soname& lib, std::string& why) {
   void* handle = OpenSharedLibrary(lib.name, why);
-  if (!handle) why = std::string("cannot load ") + lib.name + " (Debian package " + lib.package + ")";
+  if (!handle)
+    why = std::string("cannot load ") + lib.name + " (Debian package " + lib.package + ")";
   return handle;
 }
 

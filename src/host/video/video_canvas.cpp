@@ -32,7 +32,8 @@ bool VideoCanvas::Draw(Picture& picture) {
     screen_height_ = picture.height;
     placement_ = PlaceScreen(picture.width, picture.height, width_, height_);
     source_x_.resize(size_t(placement_.width));
-    for (int x = 0; x < placement_.width; ++x) source_x_[size_t(x)] = x * picture.width / placement_.width;
+    for (int x = 0; x < placement_.width; ++x)
+      source_x_[size_t(x)] = x * picture.width / placement_.width;
   }
   const Placement& p = placement_;
   bool changed = false;

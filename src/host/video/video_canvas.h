@@ -19,7 +19,8 @@ Placement PlaceScreen(int screen_width, int screen_height, int frame_width, int 
 
 class VideoCanvas {
  public:
-  VideoCanvas(int width, int height) : width_(width), height_(height), argb_(size_t(width * height), 0xFF000000u) {}
+  VideoCanvas(int width, int height)
+      : width_(width), height_(height), argb_(size_t(width * height), 0xFF000000u) {}
 
   // Brings the frame up to the picture, drawing only its rows marked dirty (and clearing
   // the marks); true when any pixel may have changed.

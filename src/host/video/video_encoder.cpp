@@ -53,11 +53,13 @@ AVSampleFormat SoundFormat(const AVCodec* codec) {
 
 }  // namespace
 
-std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoSettings& settings, std::string& error) {
+std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoSettings& settings,
+                                                 std::string& error) {
   if (!LoadFfmpeg(error)) return nullptr;
   const FfmpegLibrary& av = Ffmpeg();
   std::unique_ptr<VideoEncoder> v(new VideoEncoder(settings));
-  if (av.avformat_alloc_output_context2(&v->file_, nullptr, settings.format->muxer, settings.path.c_str()) < 0 ||
+  if (av.avformat_alloc_output_context2(&v->file_, nullptr, settings.format->muxer,
+                                        settings.path.c_str()) < 0 ||
       !v->file_) {
     error = std::string("this FFmpeg cannot write ") + settings.format->muxer + " files";
     return nullptr;
@@ -90,7 +92,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoSettings& settings, 
 
 bool VideoEncoder::OpenVideo(std::string& error) {
   const FfmpegLibrary& av = Ffmpeg();
-  const char* name = settings_.lossless ? settings_.format->lossless_codec : settings_.format->video_codec;
+  const char* name =
+      settings_.lossless ? settings_.format->lossless_codec : settings_.format->video_codec;
   const AVCodec* codec = av.avcodec_find_encoder_by_name(name);
   if (!codec) {
     error = std::string("the installed libavcodec has no ") + name + " encoder (for " +
@@ -162,7 +165,8 @@ bool VideoEncoder::OpenSound(std::string& error) {
   sound_->sample_rate = settings_.sample_rate;
   av.av_channel_layout_default(&sound_->ch_layout, kChannels);
   sound_->time_base = {1, settings_.sample_rate};
-  if (sound_->codec_id == AV_CODEC_ID_AAC || sound_->codec_id == AV_CODEC_ID_OPUS) sound_->bit_rate = 192000;
+  if (sound_->codec_id == AV_CODEC_ID_AAC || sound_->codec_id == AV_CODEC_ID_OPUS)
+    sound_->bit_rate = 192000;
   if (file_->oformat->flags & AVFMT_GLOBALHEADER) sound_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int code = av.avcodec_open2(sound_, codec, nullptr);
   if (code < 0) {
@@ -172,7 +176,8 @@ bool VideoEncoder::OpenSound(std::string& error) {
   sound_stream_ = av.avformat_new_stream(file_, nullptr);
   av.avcodec_parameters_from_context(sound_stream_->codecpar, sound_);
   sound_stream_->time_base = sound_->time_base;
-  bool variable = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || sound_->frame_size <= 0;
+  bool variable =
+      (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || sound_->frame_size <= 0;
   sound_chunk_ = variable ? kVariableSoundChunk : size_t(sound_->frame_size);
   sound_frame_ = av.av_frame_alloc();
   sound_frame_->format = format;
@@ -198,7 +203,8 @@ VideoEncoder::~VideoEncoder() {
 }
 
 bool VideoEncoder::Failed(int code, const char* what) {
-  if (error_.empty()) error_ = std::string("cannot ") + what + " '" + settings_.path + "': " + AvError(code);
+  if (error_.empty())
+    error_ = std::string("cannot ") + what + " '" + settings_.path + "': " + AvError(code);
   return false;
 }
 
@@ -227,8 +233,8 @@ bool VideoEncoder::AddPicture(const uint32_t* argb) {
     yuv_->Convert(argb, settings_.width, settings_.height, picture_->data, picture_->linesize);
   } else if (argb) {
     for (int y = 0; y < settings_.height; ++y) {
-      std::memcpy(picture_->data[0] + ptrdiff_t(y) * picture_->linesize[0], argb + ptrdiff_t(y) * settings_.width,
-                  size_t(row_bytes));
+      std::memcpy(picture_->data[0] + ptrdiff_t(y) * picture_->linesize[0],
+                  argb + ptrdiff_t(y) * settings_.width, size_t(row_bytes));
     }
   }
   picture_->pts = pictures_++;

@@ -17,10 +17,12 @@ constexpr VideoFormat kVideoFormats[] = {
 
 const VideoFormat* VideoFormatOf(const std::string& path) {
   std::string lower = path;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   for (const VideoFormat& f : kVideoFormats) {
     std::string ext = f.extension;
-    if (lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0 &&
+    if (lower.size() > ext.size() &&
+        lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0 &&
         lower[lower.size() - ext.size() - 1] != '/') {
       return &f;
     }
@@ -32,7 +34,10 @@ std::string VideoExtensionsText() {
   std::string text;
   constexpr size_t n = std::size(kVideoFormats);
   for (size_t i = 0; i < n; ++i) {
-    text += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + "'" + kVideoFormats[i].extension + "'";
+    text += std::string(i == 0       ? ""
+                        : i + 1 == n ? " or "
+                                     : ", ") +
+            "'" + kVideoFormats[i].extension + "'";
   }
   return text;
 }

@@ -11,7 +11,7 @@ struct VideoFormat {
   const char* video_codec;     // FFmpeg's encoder names
   const char* lossless_codec;  // with --video-lossless; null where the container has none
   const char* audio_codec;
-  const char* description;     // for messages: "H.264 + FLAC"
+  const char* description;  // for messages: "H.264 + FLAC"
   // The container keeps the display size in whole pixels, its height the frame's: only a
   // frame height that is a multiple of 3 shows as 4:3 exactly.
   bool display_in_pixels;

@@ -41,12 +41,14 @@ uint64_t VideoSoundFrames(pc::Time t) {
   return uint64_t((Wide(t) * kVideoSoundRate + pc::kUnitsPerSecond / 2) / pc::kUnitsPerSecond);
 }
 
-std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const Font& font, std::string& error) {
+std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const Font& font,
+                                                   std::string& error) {
   VideoSettings settings;
   settings.path = options.video_path;
   settings.format = VideoFormatOf(options.video_path);
   if (!settings.format) {
-    error = "unknown kind of file '" + options.video_path + "' (expected " + VideoExtensionsText() + ")";
+    error = "unknown kind of file '" + options.video_path + "' (expected " + VideoExtensionsText() +
+            ")";
     return nullptr;
   }
   settings.lossless = options.video_lossless;
@@ -67,8 +69,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const Options& options, const
       new VideoRecorder(options, font, std::move(encoder), settings.width, settings.height));
 }
 
-VideoRecorder::VideoRecorder(const Options& options, const Font& font, std::unique_ptr<VideoEncoder> encoder,
-                             int width, int height)
+VideoRecorder::VideoRecorder(const Options& options, const Font& font,
+                             std::unique_ptr<VideoEncoder> encoder, int width, int height)
     : font_(font),
       rate_(VideoFrameRate(options.video_fps)),
       encoder_(std::move(encoder)),
@@ -96,7 +98,9 @@ void VideoRecorder::Start(pc::Time origin) {
   ScheduleFrame();
 }
 
-pc::Time VideoRecorder::NextFrameTime() const { return origin_ + VideoFrameTime(next_frame_, rate_); }
+pc::Time VideoRecorder::NextFrameTime() const {
+  return origin_ + VideoFrameTime(next_frame_, rate_);
+}
 
 void VideoRecorder::ScheduleFrame() {
   pc::ScheduleAt(NextFrameTime(), [this, alive = alive_] {
@@ -109,7 +113,8 @@ void VideoRecorder::ScheduleFrame() {
 void VideoRecorder::TakeScreen() {
   ++next_frame_;
   DrawScreen(font_, CaptureScreen(), pc::Now(), screen_);
-  if (canvas_.Draw(screen_) || !last_) last_ = std::make_shared<const std::vector<uint32_t>>(canvas_.Pixels());
+  if (canvas_.Draw(screen_) || !last_)
+    last_ = std::make_shared<const std::vector<uint32_t>>(canvas_.Pixels());
   Queue({last_, {}});
 }
 

@@ -36,7 +36,8 @@ uint64_t VideoSoundFrames(pc::Time t);
 class VideoRecorder final : public AudioOutput {
  public:
   // Creates the file; null, with a one-line reason, when it cannot.
-  static std::unique_ptr<VideoRecorder> Open(const Options& options, const Font& font, std::string& error);
+  static std::unique_ptr<VideoRecorder> Open(const Options& options, const Font& font,
+                                             std::string& error);
   ~VideoRecorder() override;
 
   // Puts the frame times on the PC's clock, frame 0 at origin, from now on: after the PC
@@ -56,8 +57,8 @@ class VideoRecorder final : public AudioOutput {
     std::vector<float> sound;  // frames of left, right
   };
 
-  VideoRecorder(const Options& options, const Font& font, std::unique_ptr<VideoEncoder> encoder, int width,
-                int height);
+  VideoRecorder(const Options& options, const Font& font, std::unique_ptr<VideoEncoder> encoder,
+                int width, int height);
   pc::Time NextFrameTime() const;
   void ScheduleFrame();
   void TakeScreen();

@@ -15,7 +15,8 @@ class YuvFrame {
   // planes with their strides; an odd last column or row counts as its own neighbour. The
   // planes are those of the last call, still holding what it made: only the rows that
   // differ from its pixels are made again.
-  void Convert(const uint32_t* argb, int width, int height, uint8_t* const planes[3], const int strides[3]);
+  void Convert(const uint32_t* argb, int width, int height, uint8_t* const planes[3],
+               const int strides[3]);
 
  private:
   struct Colour {

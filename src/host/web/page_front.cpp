@@ -28,7 +28,8 @@ constexpr int kLongestKeyName = 32;
 // The page's side: what the worklet holds and can take, what it was given, the picture.
 EM_JS(int, PageWorkletHeld, (), { return Module.qvmodPage ? Module.qvmodPage.held() : 0; });
 EM_JS(void, PageWorkletGive, (const float* samples, int frames), {
-  if (Module.qvmodPage) Module.qvmodPage.give(HEAPF32.subarray(samples >> 2, (samples >> 2) + 2 * frames));
+  if (Module.qvmodPage)
+    Module.qvmodPage.give(HEAPF32.subarray(samples >> 2, (samples >> 2) + 2 * frames));
 });
 // The page's next key event: 0 press, 1 repeat, 2 release, or -1 when there is none.
 EM_JS(int, PageNextKey, (char* code, char* key, int size), {
@@ -39,15 +40,21 @@ EM_JS(int, PageNextKey, (char* code, char* key, int size), {
   return next.event;
 });
 EM_JS(int, PagePaused, (), { return Module.qvmodPage && Module.qvmodPage.paused() ? 1 : 0; });
-EM_JS(void, PageClock, (double seconds), { if (Module.qvmodPage) Module.qvmodPage.clock(seconds); });
-EM_JS(void, PageWorkletStop, (), { if (Module.qvmodPage) Module.qvmodPage.stop(); });
-// Rows first to last (inclusive) of the picture changed.
-EM_JS(void, PageDraw, (const uint32_t* argb, int width, int height, int first, int last, int mode), {
-  if (Module.qvmodPage) {
-    Module.qvmodPage.draw(HEAPU32.subarray((argb >> 2) + first * width, (argb >> 2) + (last + 1) * width),
-                          width, height, first, mode);
-  }
+EM_JS(void, PageClock, (double seconds), {
+  if (Module.qvmodPage) Module.qvmodPage.clock(seconds);
 });
+EM_JS(void, PageWorkletStop, (), {
+  if (Module.qvmodPage) Module.qvmodPage.stop();
+});
+// Rows first to last (inclusive) of the picture changed.
+EM_JS(void, PageDraw, (const uint32_t* argb, int width, int height, int first, int last, int mode),
+      {
+        if (Module.qvmodPage) {
+          Module.qvmodPage.draw(
+              HEAPU32.subarray((argb >> 2) + first * width, (argb >> 2) + (last + 1) * width),
+              width, height, first, mode);
+        }
+      });
 
 PageAudio::PageAudio(int rate) : AudioStream(rate, kFeed) {}
 

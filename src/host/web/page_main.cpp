@@ -65,7 +65,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qvmod_run(const char* command_line) {
     if (!item.empty()) host::ForListItem(item, run, run_context);
     if (run.headless) {
       host::RunResult result = host::HeadlessRunParsed(run, run_context);
-    pc::PowerOff();
+      pc::PowerOff();
       if (!result.stderr_text.empty()) PageNote(result.stderr_text.c_str());
       last = result.exit_code;
       if (!host::ListGoesOn(last)) break;

@@ -45,7 +45,9 @@ inline void SetWord(uint16_t off, uint16_t v) { PokeW(Field(off), v); }
 
 // The cursor of a display page: column and row from 0.
 inline uint8_t CursorCol(uint8_t page = 0) { return Byte(uint16_t(kCursorPos + 2 * (page & 7))); }
-inline uint8_t CursorRow(uint8_t page = 0) { return Byte(uint16_t(kCursorPos + 2 * (page & 7) + 1)); }
+inline uint8_t CursorRow(uint8_t page = 0) {
+  return Byte(uint16_t(kCursorPos + 2 * (page & 7) + 1));
+}
 inline void SetCursor(uint8_t col, uint8_t row, uint8_t page = 0) {
   SetByte(uint16_t(kCursorPos + 2 * (page & 7)), col);
   SetByte(uint16_t(kCursorPos + 2 * (page & 7) + 1), row);

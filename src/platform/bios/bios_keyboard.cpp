@@ -30,20 +30,29 @@ void Enqueue(uint16_t key) {
 
 uint8_t ModifierBit(uint8_t scan) {
   switch (scan) {
-    case 0x2A: return kLeftShift;
-    case 0x36: return kRightShift;
-    case 0x1D: return kCtrl;
-    case 0x38: return kAlt;
-    default: return 0;
+    case 0x2A:
+      return kLeftShift;
+    case 0x36:
+      return kRightShift;
+    case 0x1D:
+      return kCtrl;
+    case 0x38:
+      return kAlt;
+    default:
+      return 0;
   }
 }
 
 uint8_t LockBit(uint8_t scan) {
   switch (scan) {
-    case 0x3A: return kCapsLock;
-    case 0x45: return kNumLock;
-    case 0x46: return kScrollLock;
-    default: return 0;
+    case 0x3A:
+      return kCapsLock;
+    case 0x45:
+      return kNumLock;
+    case 0x46:
+      return kScrollLock;
+    default:
+      return 0;
   }
 }
 
@@ -86,7 +95,8 @@ void KeyboardInterrupt(Regs&) {
 
   if (flags3 & kE1Prefix) {
     // Pause sends E1 1D 45 E1 9D C5: the bytes after each E1 are swallowed.
-    if (scan == 0x45) bda::SetByte(bda::kKeyboardFlags3, uint8_t(flags3 & ~(kE0Prefix | kE1Prefix)));
+    if (scan == 0x45)
+      bda::SetByte(bda::kKeyboardFlags3, uint8_t(flags3 & ~(kE0Prefix | kE1Prefix)));
   } else if (grey && (scan == 0x2A || scan == 0x36)) {
     // The shifts a keyboard sends around grey keys.
   } else if (uint8_t bit = ModifierBit(scan)) {
@@ -128,8 +138,11 @@ void KeyboardServices(Regs& r) {
       r.SetZero(BufferEmpty());
       if (!BufferEmpty()) r.ax = bda::Word(bda::Word(bda::kKeyHead));
       break;
-    case 0x02: r.al = bda::Byte(bda::kShiftFlags); break;
-    default: break;
+    case 0x02:
+      r.al = bda::Byte(bda::kShiftFlags);
+      break;
+    default:
+      break;
   }
 }
 

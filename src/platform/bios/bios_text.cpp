@@ -12,7 +12,8 @@ void NoteTextStored() {
   for (uint32_t& n : detail::g_row_stores) ++n;
 }
 
-void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right, uint8_t page) {
+void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right,
+                  uint8_t page) {
   bottom = std::min(bottom, 24);
   right = std::min(right, 79);
   if (top > bottom || left > right) return;
@@ -27,7 +28,8 @@ void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int botto
   }
   for (int i = 0; i < lines; ++i) {
     int row = up ? bottom - i : top + i;
-    for (int col = left; col <= right; ++col) PokeW(TextCell(col, row, page), uint16_t(attr << 8 | 0x20));
+    for (int col = left; col <= right; ++col)
+      PokeW(TextCell(col, row, page), uint16_t(attr << 8 | 0x20));
   }
 }
 

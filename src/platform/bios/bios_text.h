@@ -56,7 +56,8 @@ inline void PutChars(FarPtr at, std::string_view chars) {
   if (n >= 8) {
     const __m128i zero = _mm_setzero_si128(), attrs = _mm_set1_epi16(int16_t(0xFF00));
     auto put8 = [&](size_t i) {
-      __m128i eight = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars.data() + i)), zero);
+      __m128i eight = _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars.data() + i)), zero);
       uint8_t* to = cells + 2 * i;
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
       const __m128i now = _mm_or_si128(_mm_and_si128(old, attrs), eight);
@@ -81,6 +82,7 @@ inline void PutChars(FarPtr at, std::string_view chars) {
 
 // Moves the window's rows up (or down) by lines, blanking the rows that open in attr;
 // lines 0, or as many as the window has, blank it all.
-void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right, uint8_t page = 0);
+void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right,
+                  uint8_t page = 0);
 
 }  // namespace pc

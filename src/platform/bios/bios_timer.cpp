@@ -62,8 +62,12 @@ void Wait(Regs& r) {
 
 void SystemServices(Regs& r) {
   switch (r.ah) {
-    case 0x83: EventWait(r); break;
-    case 0x86: Wait(r); break;
+    case 0x83:
+      EventWait(r);
+      break;
+    case 0x86:
+      Wait(r);
+      break;
     default:
       r.ah = 0x86;  // function not supported
       r.SetCarry(true);

@@ -16,7 +16,7 @@ constexpr FarPtr kStaticFunctionality{0xF800, kBiosRomSeg};
 
 // The static functionality table of the VGA BIOS: modes 00h-07h, 0Dh-13h, 200/350/400
 // scan lines, 8 character blocks, 2 of them active, the usual services.
-constexpr uint8_t kStaticFunctionalityTable[16] = {0xFF, 0xE0, 0x0F, 0, 0, 0, 0, 0x07,
+constexpr uint8_t kStaticFunctionalityTable[16] = {0xFF, 0xE0, 0x0F, 0,    0, 0, 0,    0x07,
                                                    0x08, 0x02, 0xFF, 0x0E, 0, 0, 0x3F, 0};
 
 bool g_vga = true;
@@ -36,12 +36,17 @@ void Teletype(uint8_t ch, uint8_t page) {
   // A new line opens in the attribute under the cursor, as the BIOS scrolls.
   uint8_t attr = PeekB(TextCell(col, row, page) + 1);
   switch (ch) {
-    case 0x07: return;  // the bell: the PC has no speaker
+    case 0x07:
+      return;  // the bell: the PC has no speaker
     case 0x08:
       if (col > 0) --col;
       break;
-    case 0x0A: AdvanceLine(row, attr, page); break;
-    case 0x0D: col = 0; break;
+    case 0x0A:
+      AdvanceLine(row, attr, page);
+      break;
+    case 0x0D:
+      col = 0;
+      break;
     default:
       PokeB(TextCell(col, row, page), ch);
       NoteRowStored(row);
@@ -120,9 +125,15 @@ void FunctionalityState(Regs& r) {
 void VideoServices(Regs& r) {
   uint8_t page = r.bh & 7;
   switch (r.ah) {
-    case 0x00: SetVideoMode(r.al); break;
-    case 0x01: bda::SetWord(bda::kCursorShape, r.cx); break;
-    case 0x02: bda::SetCursor(r.dl, r.dh, page); break;
+    case 0x00:
+      SetVideoMode(r.al);
+      break;
+    case 0x01:
+      bda::SetWord(bda::kCursorShape, r.cx);
+      break;
+    case 0x02:
+      bda::SetCursor(r.dl, r.dh, page);
+      break;
     case 0x03:
       r.dl = bda::CursorCol(page);
       r.dh = bda::CursorRow(page);
@@ -149,7 +160,8 @@ void VideoServices(Regs& r) {
     case 0x1B:
       if (r.al == 0x00) FunctionalityState(r);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -157,7 +169,8 @@ void VideoServices(Regs& r) {
 
 void InstallVideoServices(const MachineSettings& settings) {
   g_vga = settings.vga;
-  std::memcpy(Ptr(kStaticFunctionality), kStaticFunctionalityTable, sizeof kStaticFunctionalityTable);
+  std::memcpy(Ptr(kStaticFunctionality), kStaticFunctionalityTable,
+              sizeof kStaticFunctionalityTable);
   InstallRomHandler(0x10, VideoServices);
   // Power-on leaves mode 3; the VGA's own start clears its screen and loads its DAC.
   SetModeFields(kTextMode);

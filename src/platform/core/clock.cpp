@@ -1,15 +1,15 @@
 #include "platform/core/clock.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "platform/core/cost_table.h"
 #include "platform/core/cpu.h"
+#include "platform/core/volatile.h"
 #include "platform/devices/pic.h"
 #include "platform/rtl/runtime.h"
-#include "platform/core/volatile.h"
 
 namespace pc {
 
@@ -84,7 +84,8 @@ void SetQuiet() {
   // A break requested meanwhile is not undone (one from another thread is taken by the next
   // event at the latest).
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (g_break_requested.load(std::memory_order_relaxed)) g_quiet_until.store(0, std::memory_order_relaxed);
+  if (g_break_requested.load(std::memory_order_relaxed))
+    g_quiet_until.store(0, std::memory_order_relaxed);
 }
 
 // The foreground spends time (InHandler already tested).
@@ -152,7 +153,8 @@ void SetInExitChain(bool on) { g_in_exit_chain = on; }
 
 void NoteScheduled(Time t) {
   if (t < g_next_time) g_next_time = t;
-  if (t < g_quiet_until.load(std::memory_order_relaxed)) g_quiet_until.store(t, std::memory_order_relaxed);
+  if (t < g_quiet_until.load(std::memory_order_relaxed))
+    g_quiet_until.store(t, std::memory_order_relaxed);
 }
 
 EventId ScheduleAt(Time t, std::function<void()> fn) {
@@ -160,7 +162,8 @@ EventId ScheduleAt(Time t, std::function<void()> fn) {
   EventId id = s.next_id++;
   // Behind the events already queued for the same time, which run first. Searched from the
   // first due, as most events fall due soon, however many lie further ahead.
-  auto later = std::find_if(s.events.rbegin(), s.events.rend(), [t](const Event& e) { return e.at > t; });
+  auto later =
+      std::find_if(s.events.rbegin(), s.events.rend(), [t](const Event& e) { return e.at > t; });
   s.events.insert(later.base(), Event{t, id, std::move(fn)});
   NoteScheduled(t);
   return id;
@@ -171,7 +174,8 @@ void ScheduleInOrder(std::vector<std::pair<Time, std::function<void()>>> timed) 
   std::vector<Event> batch;
   batch.reserve(timed.size());
   for (auto it = timed.rbegin(); it != timed.rend(); ++it) {
-    batch.push_back(Event{it->first, s.next_id + EventId(timed.rend() - it - 1), std::move(it->second)});
+    batch.push_back(
+        Event{it->first, s.next_id + EventId(timed.rend() - it - 1), std::move(it->second)});
   }
   s.next_id += timed.size();
   // Latest first; of events at one time, the last scheduled first.
@@ -179,15 +183,17 @@ void ScheduleInOrder(std::vector<std::pair<Time, std::function<void()>>> timed) 
   merged.reserve(s.events.size() + batch.size());
   std::merge(std::make_move_iterator(s.events.begin()), std::make_move_iterator(s.events.end()),
              std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
-             std::back_inserter(merged),
-             [](const Event& a, const Event& b) { return a.at > b.at || (a.at == b.at && a.id > b.id); });
+             std::back_inserter(merged), [](const Event& a, const Event& b) {
+               return a.at > b.at || (a.at == b.at && a.id > b.id);
+             });
   s.events = std::move(merged);
   if (!s.events.empty()) NoteScheduled(s.events.back().at);
 }
 
 void Cancel(EventId id) {
   auto& s = S();
-  auto it = std::find_if(s.events.rbegin(), s.events.rend(), [id](const Event& e) { return e.id == id; });
+  auto it =
+      std::find_if(s.events.rbegin(), s.events.rend(), [id](const Event& e) { return e.id == id; });
   if (it == s.events.rend()) return;
   s.events.erase(std::next(it).base());
   UpdateNextTime();

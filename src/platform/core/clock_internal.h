@@ -13,10 +13,10 @@ using Time = uint64_t;
 
 namespace detail {
 extern Time g_now;
-extern Time g_next_time;  // of the first event
-extern int g_idle_loads;  // shared-variable loads in a row with nothing else done
+extern Time g_next_time;         // of the first event
+extern int g_idle_loads;         // shared-variable loads in a row with nothing else done
 extern uint64_t g_shared_loads;  // by the foreground, ever
-extern bool g_request_ready;  // the 8259 has a request for the processor
+extern bool g_request_ready;     // the 8259 has a request for the processor
 // Spending that keeps the clock below this only moves the clock: it is at most the first
 // event's time, and 0 while a request waits with the interrupt flag set or a user break
 // waits, so also throughout a handler. What lowers it lowers it at once; the foreground's

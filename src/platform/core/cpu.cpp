@@ -39,10 +39,14 @@ uint32_t Key(FarPtr p) { return uint32_t(p.seg) << 16 | p.off; }
 
 Time ServiceCost(uint8_t n) {
   switch (n) {
-    case 0x10: return cost::kBiosVideoCall;
-    case 0x21: return cost::kDosCall;
-    case 0x67: return cost::kEmsCall;
-    default: return cost::kBiosCall;
+    case 0x10:
+      return cost::kBiosVideoCall;
+    case 0x21:
+      return cost::kDosCall;
+    case 0x67:
+      return cost::kEmsCall;
+    default:
+      return cost::kBiosCall;
   }
 }
 
@@ -73,17 +77,24 @@ void WriteFlags(uint32_t value) {
   uint32_t v = (value & 0x0003FFD7) | 0x0002;  // the defined bits of a real-mode EFLAGS
   switch (C().cls) {
     case CpuClass::k8086:
-    case CpuClass::k8088: v = (v & 0x0FFF) | 0xF000; break;  // bits 12-15 wired to 1
-    case CpuClass::k80286: v &= 0x0FFF; break;                // bits 12-15 held at 0 in real mode
-    case CpuClass::k80386: v &= 0x7FFF; break;                // no alignment-check bit
-    case CpuClass::k80486: v = (v & 0x7FFF) | (value & kAlignmentCheck); break;
+    case CpuClass::k8088:
+      v = (v & 0x0FFF) | 0xF000;
+      break;  // bits 12-15 wired to 1
+    case CpuClass::k80286:
+      v &= 0x0FFF;
+      break;  // bits 12-15 held at 0 in real mode
+    case CpuClass::k80386:
+      v &= 0x7FFF;
+      break;  // no alignment-check bit
+    case CpuClass::k80486:
+      v = (v & 0x7FFF) | (value & kAlignmentCheck);
+      break;
   }
   detail::g_flags = v;
   ClockInterruptFlagChanged(InterruptsEnabled());
 }
 
 int PrefetchQueueBytes() { return C().cls == CpuClass::k8086 ? 6 : 4; }
-
 
 void PlaceCode(FarPtr at, NativeCode fn) {
   C().code[Key(at)] = fn;
@@ -159,7 +170,9 @@ uint16_t CodeSegment(const char* file) {
 
 }  // namespace
 
-FarPtr SourceAddress(const char* file, unsigned line) { return FarPtr{uint16_t(line), CodeSegment(file)}; }
+FarPtr SourceAddress(const char* file, unsigned line) {
+  return FarPtr{uint16_t(line), CodeSegment(file)};
+}
 
 // A function's calls lie 16 bytes apart from a place its name chooses.
 FarPtr CallAddress(const char* file, std::string_view function, unsigned order) {

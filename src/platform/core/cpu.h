@@ -11,10 +11,34 @@
 namespace pc {
 
 struct Regs {
-  union { uint32_t eax = 0; uint16_t ax; struct { uint8_t al, ah; }; };
-  union { uint32_t ebx = 0; uint16_t bx; struct { uint8_t bl, bh; }; };
-  union { uint32_t ecx = 0; uint16_t cx; struct { uint8_t cl, ch; }; };
-  union { uint32_t edx = 0; uint16_t dx; struct { uint8_t dl, dh; }; };
+  union {
+    uint32_t eax = 0;
+    uint16_t ax;
+    struct {
+      uint8_t al, ah;
+    };
+  };
+  union {
+    uint32_t ebx = 0;
+    uint16_t bx;
+    struct {
+      uint8_t bl, bh;
+    };
+  };
+  union {
+    uint32_t ecx = 0;
+    uint16_t cx;
+    struct {
+      uint8_t cl, ch;
+    };
+  };
+  union {
+    uint32_t edx = 0;
+    uint16_t dx;
+    struct {
+      uint8_t dl, dh;
+    };
+  };
   uint16_t si = 0, di = 0, bp = 0, ds = 0, es = 0;
   uint16_t flags = 0;
 
@@ -47,7 +71,7 @@ extern int g_handler_depth;
 inline bool InterruptsEnabled() { return detail::g_flags & detail::kInterruptFlag; }
 
 inline void DisableInterrupts() { detail::g_flags &= ~detail::kInterruptFlag; }  // CLI
-inline void EnableInterrupts() {                                                  // STI
+inline void EnableInterrupts() {                                                 // STI
   detail::g_flags |= detail::kInterruptFlag;
   ClockInterruptFlagChanged(true);
 }

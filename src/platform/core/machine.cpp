@@ -4,17 +4,17 @@
 
 #include "platform/bios/bios.h"
 #include "platform/core/clock.h"
-#include "platform/dos/dos.h"
-#include "platform/ems/ems_driver.h"
+#include "platform/core/ports.h"
 #include "platform/devices/diagnostic_port.h"
 #include "platform/devices/gf1/gf1.h"
-#include "platform/rtl/heap.h"
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
-#include "platform/core/ports.h"
-#include "platform/rtl/runtime.h"
 #include "platform/devices/vga.h"
+#include "platform/dos/dos.h"
+#include "platform/ems/ems_driver.h"
+#include "platform/rtl/heap.h"
+#include "platform/rtl/runtime.h"
 
 namespace pc {
 

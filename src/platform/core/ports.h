@@ -36,7 +36,8 @@ extern PortDevice* g_port_device[0x10000];
 PortDevice* FindPortDevice(uint16_t port);
 inline PortDevice* PortDeviceAt(uint16_t port) {
   PortDevice* d = g_port_device[port];
-  if (d == nullptr) [[unlikely]] d = FindPortDevice(port);
+  if (d == nullptr) [[unlikely]]
+    d = FindPortDevice(port);
   return d;
 }
 extern bool g_port_traced;
@@ -51,24 +52,28 @@ inline void SpendPortAccess() {
 [[gnu::always_inline]] inline uint8_t InB(uint16_t port) {
   detail::SpendPortAccess();
   uint8_t v = detail::PortDeviceAt(port)->In8(port);
-  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, false);
+  if (detail::g_port_traced) [[unlikely]]
+    detail::TracePort(port, v, false, false);
   return v;
 }
 [[gnu::always_inline]] inline void OutB(uint16_t port, uint8_t value) {
   detail::SpendPortAccess();
   detail::PortDeviceAt(port)->Out8(port, value);
-  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, false);
+  if (detail::g_port_traced) [[unlikely]]
+    detail::TracePort(port, value, true, false);
 }
 [[gnu::always_inline]] inline uint16_t InW(uint16_t port) {
   detail::SpendPortAccess();
   uint16_t v = detail::PortDeviceAt(port)->In16(port);
-  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, v, false, true);
+  if (detail::g_port_traced) [[unlikely]]
+    detail::TracePort(port, v, false, true);
   return v;
 }
 [[gnu::always_inline]] inline void OutW(uint16_t port, uint16_t value) {
   detail::SpendPortAccess();
   detail::PortDeviceAt(port)->Out16(port, value);
-  if (detail::g_port_traced) [[unlikely]] detail::TracePort(port, value, true, true);
+  if (detail::g_port_traced) [[unlikely]]
+    detail::TracePort(port, value, true, true);
 }
 
 struct PortAccess {

@@ -27,8 +27,17 @@ constexpr uint8_t kShiftMakes[2] = {0x2A, 0x36};  // left, right
 // keypad's slash.
 bool HidesShift(uint8_t make) {
   switch (make) {
-    case 0x35: case 0x47: case 0x48: case 0x49: case 0x4B: case 0x4D: case 0x4F:
-    case 0x50: case 0x51: case 0x52: case 0x53:
+    case 0x35:
+    case 0x47:
+    case 0x48:
+    case 0x49:
+    case 0x4B:
+    case 0x4D:
+    case 0x4F:
+    case 0x50:
+    case 0x51:
+    case 0x52:
+    case 0x53:
       return true;
     default:
       return false;

@@ -24,9 +24,9 @@ class KeyboardController : public PortDevice {
   void Queue(uint8_t byte);
   void LatchNext();
   std::deque<uint8_t> queue_;
-  bool after_prefix_ = false;     // the last byte fed was E0h
-  uint8_t shifts_held_ = 0;       // bit 0 left Shift, bit 1 right Shift
-  uint8_t shifts_released_ = 0;   // those the keyboard released for a grey key
+  bool after_prefix_ = false;    // the last byte fed was E0h
+  uint8_t shifts_held_ = 0;      // bit 0 left Shift, bit 1 right Shift
+  uint8_t shifts_released_ = 0;  // those the keyboard released for a grey key
   uint8_t data_ = 0;
   bool full_ = false;
 };

@@ -22,7 +22,9 @@ Pic::Pic() {
   Recompute();
 }
 
-bool Pic::Claims(uint16_t port) const { return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1; }
+bool Pic::Claims(uint16_t port) const {
+  return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1;
+}
 
 int Pic::Highest(uint8_t bits) { return bits ? std::countr_zero(bits) : -1; }
 
@@ -45,8 +47,10 @@ void Pic::Out8(uint16_t port, uint8_t value) {
   }
   if ((value & 0x18) == 0x00) {  // OCW2
     uint8_t cmd = value & 0xE0;
-    if (cmd == 0x20) Eoi(chip, -1);
-    else if (cmd == 0x60) Eoi(chip, value & 7);
+    if (cmd == 0x20)
+      Eoi(chip, -1);
+    else if (cmd == 0x60)
+      Eoi(chip, value & 7);
   }
 }
 
@@ -58,8 +62,10 @@ void Pic::Eoi(int chip, int level) {
 }
 
 void Pic::Raise(int irq) {
-  if (irq < 8) irr_[0] |= uint8_t(1 << irq);
-  else irr_[1] |= uint8_t(1 << (irq - 8));
+  if (irq < 8)
+    irr_[0] |= uint8_t(1 << irq);
+  else
+    irr_[1] |= uint8_t(1 << (irq - 8));
   Recompute();
 }
 

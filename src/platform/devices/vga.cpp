@@ -25,15 +25,20 @@ constexpr uint8_t kVerticalRetrace = 0x08;
 Vga::Vga() { LoadDefaultPalette(0x03); }
 
 bool Vga::Claims(uint16_t port) const {
-  return (port >= 0x3C0 && port <= 0x3CF) || port == 0x3D4 || port == 0x3D5 || port == kInputStatus1;
+  return (port >= 0x3C0 && port <= 0x3CF) || port == 0x3D4 || port == 0x3D5 ||
+         port == kInputStatus1;
 }
 
 uint8_t Vga::In8(uint16_t port) {
   switch (port) {
-    case kInputStatus1: return InputStatus();
-    case kDacMask: return 0xFF;
-    case kDacReadIndex: return reading_ ? 0x03 : 0x00;
-    case kDacWriteIndex: return write_index_;
+    case kInputStatus1:
+      return InputStatus();
+    case kDacMask:
+      return 0xFF;
+    case kDacReadIndex:
+      return reading_ ? 0x03 : 0x00;
+    case kDacWriteIndex:
+      return write_index_;
     case kDacData: {
       const DacEntry& e = dac_[read_index_];
       uint8_t v = read_step_ == 0 ? e.r : read_step_ == 1 ? e.g : e.b;
@@ -43,7 +48,8 @@ uint8_t Vga::In8(uint16_t port) {
       }
       return v;
     }
-    default: return 0x00;
+    default:
+      return 0x00;
   }
 }
 
@@ -67,7 +73,8 @@ void Vga::Out8(uint16_t port, uint8_t value) {
         ++write_index_;
       }
       break;
-    default: break;  // sequencer, attribute, graphics and CRTC registers keep their modes
+    default:
+      break;  // sequencer, attribute, graphics and CRTC registers keep their modes
   }
 }
 
@@ -112,7 +119,8 @@ std::unique_ptr<Vga> InstallVga(const MachineSettings&) {
   auto vga = std::make_unique<Vga>();
   AttachDevice(vga.get());
   // The screen as the power-on mode set leaves it: blanks in light grey.
-  for (uint16_t cell = 0; cell < 0x4000; ++cell) PokeW(FarPtr{uint16_t(cell * 2), kTextSeg}, 0x0720);
+  for (uint16_t cell = 0; cell < 0x4000; ++cell)
+    PokeW(FarPtr{uint16_t(cell * 2), kTextSeg}, 0x0720);
   NoteTextStored();
   return vga;
 }

@@ -23,7 +23,8 @@ uint8_t EgaComponent(int index, int bit) {
 
 std::array<DacEntry, 256> DefaultPaletteEga() {
   std::array<DacEntry, 256> dac{};
-  for (int i = 0; i < 64; ++i) dac[i] = DacEntry{EgaComponent(i, 2), EgaComponent(i, 1), EgaComponent(i, 0)};
+  for (int i = 0; i < 64; ++i)
+    dac[i] = DacEntry{EgaComponent(i, 2), EgaComponent(i, 1), EgaComponent(i, 0)};
   return dac;
 }
 

@@ -19,11 +19,21 @@ constexpr size_t kMaxTail = 126;
 
 void Int21(Regs& r) {
   switch (r.ah) {
-    case 0x0E: dos::SelectDisk(r); break;
-    case 0x19: dos::CurrentDisk(r); break;
-    case 0x1A: dos::SetDta(r); break;
-    case 0x25: SetVector(r.al, FarPtr{r.dx, r.ds}); break;
-    case 0x2F: dos::GetDta(r); break;
+    case 0x0E:
+      dos::SelectDisk(r);
+      break;
+    case 0x19:
+      dos::CurrentDisk(r);
+      break;
+    case 0x1A:
+      dos::SetDta(r);
+      break;
+    case 0x25:
+      SetVector(r.al, FarPtr{r.dx, r.ds});
+      break;
+    case 0x2F:
+      dos::GetDta(r);
+      break;
     case 0x30:
       r.al = 6;
       r.ah = 22;
@@ -37,22 +47,45 @@ void Int21(Regs& r) {
       r.bx = v.off;
       break;
     }
-    case 0x3B: dos::ChangeDirectory(r); break;
-    case 0x3D: dos::OpenHandle(r); break;
-    case 0x3E: dos::CloseHandle(r); break;
-    case 0x3F: dos::ReadHandle(r); break;
-    case 0x40: dos::WriteHandle(r); break;
-    case 0x42: dos::SeekHandle(r); break;
-    case 0x47: dos::GetCurrentDirectory(r); break;
-    case 0x4E: dos::FindFirstEntry(r); break;
-    case 0x4F: dos::FindNextEntry(r); break;
-    case 0x62: r.bx = kPspSeg; break;
-    default: dos::Fail(r, dos::kInvalidFunction); break;
+    case 0x3B:
+      dos::ChangeDirectory(r);
+      break;
+    case 0x3D:
+      dos::OpenHandle(r);
+      break;
+    case 0x3E:
+      dos::CloseHandle(r);
+      break;
+    case 0x3F:
+      dos::ReadHandle(r);
+      break;
+    case 0x40:
+      dos::WriteHandle(r);
+      break;
+    case 0x42:
+      dos::SeekHandle(r);
+      break;
+    case 0x47:
+      dos::GetCurrentDirectory(r);
+      break;
+    case 0x4E:
+      dos::FindFirstEntry(r);
+      break;
+    case 0x4F:
+      dos::FindNextEntry(r);
+      break;
+    case 0x62:
+      r.bx = kPspSeg;
+      break;
+    default:
+      dos::Fail(r, dos::kInvalidFunction);
+      break;
   }
 }
 
 std::string Upper(std::string s) {
-  for (char& c : s) if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return s;
 }
 
@@ -60,7 +93,8 @@ std::optional<std::string> DosPathOf(const std::string& host) {
   if (auto below = dos::HostToDosBelowStart(host)) {
     // Its folder, below the start directory, as DOS would have to keep it.
     size_t name = below->rfind('\\');
-    size_t folder = dos::DriveAt(dos::CurrentDrive())->cwd.size() + (name == std::string::npos ? 0 : name + 1);
+    size_t folder =
+        dos::DriveAt(dos::CurrentDrive())->cwd.size() + (name == std::string::npos ? 0 : name + 1);
     if (folder <= dos::kMaxDirLength) return below;
   }
   // Elsewhere the folders above it are none of DOS's business, however big or deep.
@@ -105,7 +139,8 @@ void BuildPsp(const MachineSettings& s) {
 void BuildEnvironment(const MachineSettings& s) {
   std::vector<std::pair<std::string, std::string>> vars;
   auto has = [&](const std::string& name) {
-    for (const auto& v : vars) if (v.first == name) return true;
+    for (const auto& v : vars)
+      if (v.first == name) return true;
     return false;
   };
   for (const auto& [name, value] : s.environment) {
@@ -151,8 +186,12 @@ void InstallDos(const MachineSettings& settings) {
   SetVector(0x21, kDosEntry);
 }
 
-std::string HostPathToDos(const std::string& host_path) { return dos::HostToDos(host_path).value_or(""); }
+std::string HostPathToDos(const std::string& host_path) {
+  return dos::HostToDos(host_path).value_or("");
+}
 
-std::string DosPathToHost(std::string_view dos_path) { return dos::DosToHost(dos_path).value_or(""); }
+std::string DosPathToHost(std::string_view dos_path) {
+  return dos::DosToHost(dos_path).value_or("");
+}
 
 }  // namespace pc

@@ -58,8 +58,10 @@ bool AttrWanted(uint8_t attr, uint8_t mask) {
 void NoteCut(const std::string& host_path, size_t left_out) {
   auto same = [&](const CutFolder& c) { return c.host_path == host_path; };
   auto it = std::find_if(g_cut.begin(), g_cut.end(), same);
-  if (it == g_cut.end()) g_cut.push_back({host_path, left_out});
-  else it->left_out = left_out;
+  if (it == g_cut.end())
+    g_cut.push_back({host_path, left_out});
+  else
+    it->left_out = left_out;
 }
 
 }  // namespace
@@ -89,8 +91,10 @@ void ChangeDirectory(Regs& r) {
   std::string path = ReadAsciiz(FarPtr{r.dx, r.ds});
   Location loc;
   Found found;
-  if (path.empty() || Qualify(path, loc) != 0 || Find(loc, found) != 0) return Fail(r, kPathNotFound);
-  if (!(found.entry.attr & kAttrDirectory) || DirText(loc).size() > kMaxDirLength) return Fail(r, kPathNotFound);
+  if (path.empty() || Qualify(path, loc) != 0 || Find(loc, found) != 0)
+    return Fail(r, kPathNotFound);
+  if (!(found.entry.attr & kAttrDirectory) || DirText(loc).size() > kMaxDirLength)
+    return Fail(r, kPathNotFound);
   DriveAt(loc.drive)->cwd = DirText(loc);
   Succeed(r);
 }
@@ -110,7 +114,8 @@ void FindFirstEntry(Regs& r) {
   size_t split = filespec.find_last_of("\\/");
   if (split == std::string::npos && filespec.size() >= 2 && filespec[1] == ':') split = 1;
   std::string folder = split == std::string::npos ? "" : filespec.substr(0, split + 1);
-  std::string pattern = dosname::Normalize(split == std::string::npos ? filespec : filespec.substr(split + 1));
+  std::string pattern =
+      dosname::Normalize(split == std::string::npos ? filespec : filespec.substr(split + 1));
   if (pattern.empty()) return Fail(r, kFileNotFound);
   Location loc;
   Found found;
@@ -128,7 +133,8 @@ void FindFirstEntry(Regs& r) {
   }
   // A folder that cannot be read shows only its way out.
   std::vector<hostfs::Entry> listed;
-  if (hostfs::List(found.host_path, listed)) candidates.insert(candidates.end(), listed.begin(), listed.end());
+  if (hostfs::List(found.host_path, listed))
+    candidates.insert(candidates.end(), listed.begin(), listed.end());
   // The search's position is 16 bits: past a directory's largest size it would wrap.
   if (candidates.size() > kMaxDirEntries) {
     NoteCut(found.host_path, candidates.size() - kMaxDirEntries);
@@ -138,7 +144,8 @@ void FindFirstEntry(Regs& r) {
   Search& s = g_searches[g_next_search % kSearchSlots];
   s = Search{g_next_search++, {}};
   for (auto& e : candidates) {
-    if (AttrWanted(e.attr, r.cl) && dosname::Matches(e.dos_name, pattern)) s.matches.push_back(std::move(e));
+    if (AttrWanted(e.attr, r.cl) && dosname::Matches(e.dos_name, pattern))
+      s.matches.push_back(std::move(e));
   }
   if (s.matches.empty()) return Fail(r, kNoMoreFiles);
   Deliver(s, 0);
@@ -148,7 +155,8 @@ void FindFirstEntry(Regs& r) {
 void FindNextEntry(Regs& r) {
   const FindData& d = At<FindData>(g_dta);
   const Search& s = g_searches[d.search_id % kSearchSlots];
-  if (d.search_id == 0 || s.id != d.search_id || d.next >= s.matches.size()) return Fail(r, kNoMoreFiles);
+  if (d.search_id == 0 || s.id != d.search_id || d.next >= s.matches.size())
+    return Fail(r, kNoMoreFiles);
   Deliver(s, d.next);
   Succeed(r);
 }

@@ -35,12 +35,14 @@ fs::path Clean(const std::string& host_path) {
 }
 
 std::string Upper(std::string s) {
-  for (char& c : s) if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return s;
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return s;
 }
 
@@ -48,7 +50,8 @@ std::string Lower(std::string s) {
 std::string DosNameIn(const std::string& dir, const std::string& host_name) {
   std::vector<hostfs::Entry> entries;
   if (hostfs::ListNames(dir, entries)) {
-    for (const auto& e : entries) if (e.host_name == host_name) return e.dos_name;
+    for (const auto& e : entries)
+      if (e.host_name == host_name) return e.dos_name;
     return {};
   }
   hostfs::Entry e;
@@ -65,7 +68,8 @@ uint16_t LookUp(const std::string& dir, const std::string& dos_name, hostfs::Ent
   if (hostfs::ListNames(dir, entries)) {
     for (const auto& e : entries) {
       if (e.dos_name == dos_name)
-        return hostfs::Stat(hostfs::Join(dir, e.host_name), dos_name, out) ? kNoError : kFileNotFound;
+        return hostfs::Stat(hostfs::Join(dir, e.host_name), dos_name, out) ? kNoError
+                                                                           : kFileNotFound;
     }
     return kFileNotFound;
   }
@@ -127,7 +131,8 @@ void ResetDrives(const MachineSettings& settings) {
     q.host_root = Clean(settings.program_dir).string();
   }
   std::error_code ec;
-  fs::path start = Clean(settings.host_cwd.empty() ? fs::current_path(ec).string() : settings.host_cwd);
+  fs::path start =
+      Clean(settings.host_cwd.empty() ? fs::current_path(ec).string() : settings.host_cwd);
   D().start_folder = start.string();
   auto parts = PartsOn(kDriveC, start);
   std::string dir = parts ? JoinParts(*parts) : std::string();
@@ -199,7 +204,8 @@ uint16_t Find(const Location& loc, Found& out) {
   if (!hostfs::Stat(out.host_path, "", out.entry) || !(out.entry.attr & 0x10)) return kPathNotFound;
   for (size_t i = 0; i < loc.parts.size(); ++i) {
     bool last = i + 1 == loc.parts.size();
-    if (uint16_t err = LookUp(out.host_path, loc.parts[i], out.entry)) return last || err == kAccessDenied ? err : uint16_t(kPathNotFound);
+    if (uint16_t err = LookUp(out.host_path, loc.parts[i], out.entry))
+      return last || err == kAccessDenied ? err : uint16_t(kPathNotFound);
     if (!last && !(out.entry.attr & 0x10)) return kPathNotFound;
     out.host_path = hostfs::Join(out.host_path, out.entry.host_name);
   }
@@ -223,12 +229,14 @@ std::optional<std::string> HostToDos(const std::string& host_path) {
 
 std::optional<std::string> HostToDosOnItsOwnDrive(const std::string& host_path) {
   fs::path p = Clean(host_path);
-  if (!hostfs::Exists(p.string()) || !p.has_parent_path() || p == p.root_path()) return std::nullopt;
+  if (!hostfs::Exists(p.string()) || !p.has_parent_path() || p == p.root_path())
+    return std::nullopt;
   std::string folder = p.parent_path().string();
   std::string name = DosNameIn(folder, p.filename().string());
   if (name.empty()) return std::nullopt;
   int drive = kDriveD + 1;
-  while (drive < kDriveCount && D().drives[drive].present && D().drives[drive].host_root != folder) ++drive;
+  while (drive < kDriveCount && D().drives[drive].present && D().drives[drive].host_root != folder)
+    ++drive;
   if (drive == kDriveQ) ++drive;
   if (drive >= kDriveCount) return std::nullopt;
   D().drives[drive].present = true;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/machine.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_fs.h"
-#include "platform/core/machine.h"
 
 namespace pc::dos {
 

@@ -12,8 +12,8 @@ namespace pc::dos {
 
 namespace {
 
-constexpr int kHandleCount = 20;      // the process's handle table, as FILES=20 gives it
-constexpr uint16_t kFirstFile = 5;    // 0..4 are the standard devices
+constexpr int kHandleCount = 20;    // the process's handle table, as FILES=20 gives it
+constexpr uint16_t kFirstFile = 5;  // 0..4 are the standard devices
 constexpr uint8_t kWriteOnly = 1;
 
 // DOS programs read in small pieces and seek back and forth: each handle keeps a window
@@ -43,9 +43,12 @@ OpenFile* FileOf(uint16_t handle) {
 // DOS's own answer for a full handle table.
 uint16_t DosError(hostfs::OpenFault fault) {
   switch (fault) {
-    case hostfs::OpenFault::kMissing: return kFileNotFound;
-    case hostfs::OpenFault::kTooManyOpen: return kTooManyOpenFiles;
-    case hostfs::OpenFault::kDenied: break;
+    case hostfs::OpenFault::kMissing:
+      return kFileNotFound;
+    case hostfs::OpenFault::kTooManyOpen:
+      return kTooManyOpenFiles;
+    case hostfs::OpenFault::kDenied:
+      break;
   }
   return kAccessDenied;
 }
@@ -176,15 +179,20 @@ void SeekHandle(Regs& r) {
   if (!f) return Fail(r, kInvalidHandle);
   uint32_t offset = uint32_t(r.cx) << 16 | r.dx;
   switch (r.al) {
-    case 0: f->pos = offset; break;
-    case 1: f->pos += offset; break;
+    case 0:
+      f->pos = offset;
+      break;
+    case 1:
+      f->pos += offset;
+      break;
     case 2: {
       uint32_t size = 0;
       if (!hostfs::SizeOf(f->fd, size)) return Fail(r, kReadFault);
       f->pos = size + offset;
       break;
     }
-    default: return Fail(r, kInvalidFunction);
+    default:
+      return Fail(r, kInvalidFunction);
   }
   r.ax = uint16_t(f->pos);
   r.dx = uint16_t(f->pos >> 16);

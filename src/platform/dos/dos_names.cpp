@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <map>
+#include <numeric>
 #include <set>
 
 namespace pc::dosname {
@@ -96,8 +96,10 @@ std::string Plain(std::string_view host) {
   ext = dot == std::string_view::npos ? std::string_view{} : host.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return {};
   if (dot != std::string_view::npos && ext.empty()) return {};
-  for (char c : base) if (!DosChar(c)) return {};
-  for (char c : ext) if (!DosChar(c)) return {};
+  for (char c : base)
+    if (!DosChar(c)) return {};
+  for (char c : ext)
+    if (!DosChar(c)) return {};
   return UpperAll(host);
 }
 
@@ -112,7 +114,8 @@ std::vector<std::string> Assign(const std::vector<std::string>& host_names) {
   }
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
   // Names that share the kept part of their alias try the same tails: for each such part and
   // tail length, every tail below the one noted here is taken, as names are only ever added.
   std::map<std::string, int> first_free;

@@ -39,8 +39,8 @@ struct __attribute__((packed)) SearchRec {
   char name[13];  // ASCIIZ
 };
 static_assert(sizeof(SearchRec) == 43);
-constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
-                  kAttrVolume = 0x08, kAttrDirectory = 0x10, kAttrArchive = 0x20;
+constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrVolume = 0x08,
+                  kAttrDirectory = 0x10, kAttrArchive = 0x20;
 // Return the DOS error code: 0 when an entry was found, 18 when there are no more.
 uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec);
 uint16_t FindNext(SearchRec& rec);

@@ -42,7 +42,8 @@ Place Locate(const std::string& host_path) {
   Place p;
   if (!g_source) return p;
   fs::path path = fs::path(host_path).lexically_normal();
-  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path())
+    path = path.parent_path();
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || !(p.unpacked = g_source->Look(path.string()))) return p;
@@ -58,7 +59,8 @@ Place Locate(const std::string& host_path) {
       if (errno == ENOTDIR) continue;
       return p;
     }
-    std::shared_ptr<const Unpacked> unpacked = S_ISREG(st.st_mode) ? g_source->Look(up.string()) : nullptr;
+    std::shared_ptr<const Unpacked> unpacked =
+        S_ISREG(st.st_mode) ? g_source->Look(up.string()) : nullptr;
     if (!unpacked || !unpacked->folder) return p;
     p.unpacked = unpacked;
     p.archive = up.string();
@@ -92,11 +94,11 @@ uint32_t DosStamp(time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
   if (tm.tm_year < 80) return uint32_t(1 << 5 | 1) << 16;  // DOS dates begin in 1980
-  uint32_t date = uint32_t(tm.tm_year - 80) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
+  uint32_t date =
+      uint32_t(tm.tm_year - 80) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
   uint32_t time = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
   return date << 16 | time;
 }
-
 
 bool Exists(const std::string& host_path) {
   Place p = Locate(host_path);
@@ -242,7 +244,8 @@ bool ListNames(const std::string& host_dir, std::vector<Entry>& out) {
 namespace {
 
 std::string Lower(std::string s) {
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return s;
 }
 
@@ -251,7 +254,8 @@ std::string Lower(std::string s) {
 void Alias(std::vector<Entry>& entries, const std::vector<std::string>& names) {
   std::vector<std::string> dos = dosname::Assign(names);
   for (size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = dos[i];
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos_name < b.dos_name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.dos_name < b.dos_name; });
 }
 
 // The files and folders one level below an archive's folder.
@@ -363,10 +367,16 @@ int OpenForReading(const std::string& host_path, OpenFault& fault) {
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) return fd;
   switch (errno) {
-    case ENOENT: fault = OpenFault::kMissing; break;
+    case ENOENT:
+      fault = OpenFault::kMissing;
+      break;
     case EMFILE:  // this process's descriptors, or the whole system's
-    case ENFILE: fault = OpenFault::kTooManyOpen; break;
-    default: fault = OpenFault::kDenied; break;
+    case ENFILE:
+      fault = OpenFault::kTooManyOpen;
+      break;
+    default:
+      fault = OpenFault::kDenied;
+      break;
   }
   return fd;
 }

@@ -33,7 +33,8 @@ class UnpackedSource {
   virtual std::shared_ptr<const Unpacked> Look(const std::string& host_path) = 0;
   // The bytes of an archive's member, or with an empty member those of the one file a
   // compressed or packed file holds; false when they cannot be had.
-  virtual bool Unpack(const std::string& host_path, const std::string& member, std::vector<uint8_t>& out) = 0;
+  virtual bool Unpack(const std::string& host_path, const std::string& member,
+                      std::vector<uint8_t>& out) = 0;
 };
 
 // Null: none.

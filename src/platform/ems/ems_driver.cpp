@@ -50,12 +50,15 @@ Driver& D() {
   return d;
 }
 
-uint8_t* FramePage(int physical) { return Ptr(FarPtr{uint16_t(physical * kEmsPageBytes), kEmsFrameSeg}); }
+uint8_t* FramePage(int physical) {
+  return Ptr(FarPtr{uint16_t(physical * kEmsPageBytes), kEmsFrameSeg});
+}
 
 // The frame shows a copy of a page: what the program wrote there goes back before it goes.
 void Unmap(int physical) {
   Mapping& m = D().frame[physical];
-  if (m.handle >= 0) std::memcpy(D().handles[m.handle].pages[m.page].data(), FramePage(physical), kEmsPageBytes);
+  if (m.handle >= 0)
+    std::memcpy(D().handles[m.handle].pages[m.page].data(), FramePage(physical), kEmsPageBytes);
   m.handle = -1;
 }
 
@@ -115,24 +118,39 @@ void EmsServices(Regs& r) {
   Driver& d = D();
   uint8_t status = kOk;
   switch (r.ah) {
-    case 0x40: break;
-    case 0x41: r.bx = kEmsFrameSeg; break;
+    case 0x40:
+      break;
+    case 0x41:
+      r.bx = kEmsFrameSeg;
+      break;
     case 0x42:
       r.bx = uint16_t(d.total - d.allocated);
       r.dx = d.total;
       break;
-    case 0x43: status = Allocate(r); break;
-    case 0x44: status = Map(r.dx, r.bx, r.al); break;
-    case 0x45: status = Free(r.dx); break;
-    case 0x46: r.al = d.version; break;
+    case 0x43:
+      status = Allocate(r);
+      break;
+    case 0x44:
+      status = Map(r.dx, r.bx, r.al);
+      break;
+    case 0x45:
+      status = Free(r.dx);
+      break;
+    case 0x46:
+      r.al = d.version;
+      break;
     case 0x4B: {
       uint16_t open = 0;
       for (const Handle& h : d.handles) open = uint16_t(open + h.open);
       r.bx = open;
       break;
     }
-    case 0x50: status = MapMultiple(r); break;
-    default: status = kBadFunction; break;
+    case 0x50:
+      status = MapMultiple(r);
+      break;
+    default:
+      status = kBadFunction;
+      break;
   }
   r.ah = status;
 }

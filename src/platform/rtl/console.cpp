@@ -48,7 +48,8 @@ namespace {
   auto put16 = [&](size_t at) {
     __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(chars, attrs));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at + 16), _mm_unpackhi_epi8(chars, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at + 16),
+                     _mm_unpackhi_epi8(chars, attrs));
   };
   if (n >= 16) {
     for (; k + 16 <= n; k += 16) put16(k);

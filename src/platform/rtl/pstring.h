@@ -19,7 +19,9 @@ struct __attribute__((packed)) PString {
   PString(std::string_view s) { Assign(s); }
   PString(const char* s) { Assign(s); }
   template <size_t M>
-  PString(const PString<M>& other) { Assign(other.View()); }
+  PString(const PString<M>& other) {
+    Assign(other.View());
+  }
 
   PString& operator=(std::string_view s) {
     Assign(s);

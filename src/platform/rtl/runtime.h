@@ -24,7 +24,8 @@ extern FarPtr ErrorAddr;
 // given memory back.
 extern uint32_t MemAvailAtHalt;
 // A run-time error: the error address is the failing call site.
-[[noreturn]] void RunError(uint16_t code, std::source_location at = std::source_location::current());
+[[noreturn]] void RunError(uint16_t code,
+                           std::source_location at = std::source_location::current());
 [[noreturn]] void RunError(uint16_t code, FarPtr at);
 
 // The code address of a call site: its source file's code segment and its line.

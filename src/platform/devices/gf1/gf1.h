@@ -37,17 +37,17 @@ class Gf1Sink {
 // One voice's registers. Addresses are 20.9 fixed point: byte address << 9 | fraction.
 struct Gf1Voice {
   uint8_t control = gf1::kStopped | gf1::kStop;  // 00h: gf1::VoiceControl
-  uint16_t frequency = 0;  // 01h: (value >> 1) / 512 bytes per frame
-  uint32_t start = 0;      // 02h/03h
-  uint32_t end = 0;        // 04h/05h
-  uint32_t position = 0;   // 0Ah/0Bh
-  uint8_t ramp_rate = 0;   // 06h
-  uint8_t ramp_start = 0;  // 07h
-  uint8_t ramp_end = 0;    // 08h
-  uint16_t volume = 0;     // 09h: bits 15-12 exponent, 11-4 mantissa
-  uint8_t pan = 7;         // 0Ch
+  uint16_t frequency = 0;                        // 01h: (value >> 1) / 512 bytes per frame
+  uint32_t start = 0;                            // 02h/03h
+  uint32_t end = 0;                              // 04h/05h
+  uint32_t position = 0;                         // 0Ah/0Bh
+  uint8_t ramp_rate = 0;                         // 06h
+  uint8_t ramp_start = 0;                        // 07h
+  uint8_t ramp_end = 0;                          // 08h
+  uint16_t volume = 0;                           // 09h: bits 15-12 exponent, 11-4 mantissa
+  uint8_t pan = 7;                               // 0Ch
   uint8_t ramp_control = gf1::kRampStopped | gf1::kRampStop;  // 0Dh: gf1::RampControl
-  uint32_t ramp_frames = 0;     // frames since the ramp's last step
+  uint32_t ramp_frames = 0;                                   // frames since the ramp's last step
 
   bool Running() const { return (control & (gf1::kStopped | gf1::kStop)) == 0; }
   bool RampRunning() const { return (ramp_control & (gf1::kRampStopped | gf1::kRampStop)) == 0; }
@@ -109,12 +109,12 @@ class Gf1Card : public PortDevice {
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;
   uint8_t mix_ = gf1::kLineInOff | gf1::kLineOutOff;
-  uint8_t reset_ = 0;   // held in reset
+  uint8_t reset_ = 0;  // held in reset
   uint8_t dma_control_ = 0, timer_control_ = 0, sampling_control_ = 0;
   uint32_t dram_address_ = 0;
   unsigned voices_ = kGf1MinVoices;
   bool irq_line_high_ = false;
-  EventId irq_watch_ = 0;  // a render scheduled where an enabled interrupt falls due
+  EventId irq_watch_ = 0;            // a render scheduled where an enabled interrupt falls due
   uint32_t irq_enabled_voices_ = 0;  // voices with a wavetable or ramp interrupt enabled
 
   // Frames are placed at frame_base_ + n × voices / 617400 s, n counted from the base.

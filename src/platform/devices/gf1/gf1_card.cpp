@@ -29,7 +29,9 @@ uint32_t WithLow(uint32_t a, uint16_t lo) { return (a & ~0xFFFFu) | lo; }
 // Registers carried as words through P+104h (low byte) and P+105h (high byte).
 // Voice registers read at their number + 80h.
 uint8_t WriteNumber(uint8_t reg) {
-  return reg >= ReadNumber(kVoiceControl) && reg <= ReadNumber(kIrqSource) ? uint8_t(reg - kReadOffset) : reg;
+  return reg >= ReadNumber(kVoiceControl) && reg <= ReadNumber(kIrqSource)
+             ? uint8_t(reg - kReadOffset)
+             : reg;
 }
 
 bool IsWordRegister(uint8_t reg) {
@@ -40,7 +42,9 @@ bool IsWordRegister(uint8_t reg) {
 // The voice and register selects do not touch the sound, so the frames before them need
 // not be made yet: the player's timer handler selects and reads a voice's control byte a
 // thousand times a second, and makes the card render only when it must.
-bool SelectPort(uint16_t offset) { return offset == kVoiceSelectPort || offset == kRegisterSelectPort; }
+bool SelectPort(uint16_t offset) {
+  return offset == kVoiceSelectPort || offset == kRegisterSelectPort;
+}
 
 }  // namespace
 
@@ -85,15 +89,19 @@ uint8_t Gf1Card::In8(uint16_t port) {
       }
       return status;
     }
-    case kVoiceSelectPort: return voice_select_;
-    case kRegisterSelectPort: return register_select_;
+    case kVoiceSelectPort:
+      return voice_select_;
+    case kRegisterSelectPort:
+      return register_select_;
     case kDataLowPort:
       return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_)) : kNoAnswer;
     case kDataHighPort:
       return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_) >> 8)
                                               : Register8(register_select_);
-    case kDramPort: return dram_address_ < memory_bytes_ ? uint8_t(memory_[dram_address_]) : 0x00;
-    default: return kNoAnswer;
+    case kDramPort:
+      return dram_address_ < memory_bytes_ ? uint8_t(memory_[dram_address_]) : 0x00;
+    default:
+      return kNoAnswer;
   }
 }
 
@@ -113,20 +121,25 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
 void Gf1Card::Write(uint16_t offset, uint8_t value) {
   if (!(offset == kDataHighPort && WriteChangesNothing(register_select_, value))) RenderToNow();
   switch (offset) {
-    case kMixControlPort: mix_ = value; break;
+    case kMixControlPort:
+      mix_ = value;
+      break;
     case kDataLowPort:
       if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, false, value);
       break;
     case kDataHighPort:
-      if (IsWordRegister(register_select_)) WriteRegisterByte(register_select_, true, value);
-      else WriteRegister8(register_select_, value);
+      if (IsWordRegister(register_select_))
+        WriteRegisterByte(register_select_, true, value);
+      else
+        WriteRegister8(register_select_, value);
       break;
     case kDramPort:
       if (dram_address_ >= memory_bytes_) break;
       if (mix_thread_) mix_thread_->MemoryChanging();
       memory_[dram_address_] = int8_t(value);
       break;
-    default: break;  // timers, MIDI and the IRQ/DMA latches are not modelled
+    default:
+      break;  // timers, MIDI and the IRQ/DMA latches are not modelled
   }
   // Only a register write can move an enabled interrupt; uploads and selects cannot.
   if (irq_enabled_voices_ != 0 || irq_watch_ != 0) {
@@ -147,50 +160,87 @@ void Gf1Card::Out16(uint16_t port, uint16_t value) {
 uint16_t Gf1Card::Register16(uint8_t reg) const {
   const Gf1Voice& v = voice_[voice_select_];
   switch (WriteNumber(reg)) {
-    case kFrequency: return v.frequency;
-    case kStartHigh: return HighPart(v.start);
-    case kStartLow: return LowPart(v.start);
-    case kEndHigh: return HighPart(v.end);
-    case kEndLow: return LowPart(v.end);
-    case kVolume: return v.volume;
-    case kPositionHigh: return HighPart(v.position);
-    case kPositionLow: return LowPart(v.position);
-    case kDramLow: return uint16_t(dram_address_);
-    default: return 0;
+    case kFrequency:
+      return v.frequency;
+    case kStartHigh:
+      return HighPart(v.start);
+    case kStartLow:
+      return LowPart(v.start);
+    case kEndHigh:
+      return HighPart(v.end);
+    case kEndLow:
+      return LowPart(v.end);
+    case kVolume:
+      return v.volume;
+    case kPositionHigh:
+      return HighPart(v.position);
+    case kPositionLow:
+      return LowPart(v.position);
+    case kDramLow:
+      return uint16_t(dram_address_);
+    default:
+      return 0;
   }
 }
 
 void Gf1Card::WriteRegisterByte(uint8_t reg, bool high, uint8_t value) {
   uint16_t old = Register16(reg);
-  WriteRegister16(reg, high ? uint16_t((old & 0x00FF) | (value << 8)) : uint16_t((old & 0xFF00) | value));
+  WriteRegister16(
+      reg, high ? uint16_t((old & 0x00FF) | (value << 8)) : uint16_t((old & 0xFF00) | value));
 }
 
 void Gf1Card::WriteRegister16(uint8_t reg, uint16_t value) {
   Gf1Voice& v = voice_[voice_select_];
   switch (reg) {
-    case kFrequency: v.frequency = value; break;
-    case kStartHigh: v.start = WithHigh(v.start, value); break;
-    case kStartLow: v.start = WithLow(v.start, value & ~kIgnoredLoopBits); break;
-    case kEndHigh: v.end = WithHigh(v.end, value); break;
-    case kEndLow: v.end = WithLow(v.end, value & ~kIgnoredLoopBits); break;
-    case kVolume: v.volume = value; break;
-    case kPositionHigh: v.position = WithHigh(v.position, value) & kPositionMask; break;
-    case kPositionLow: v.position = WithLow(v.position, value); break;
-    case kDramLow: dram_address_ = (dram_address_ & 0xF0000) | value; break;
-    default: break;  // read numbers: writes there go nowhere
+    case kFrequency:
+      v.frequency = value;
+      break;
+    case kStartHigh:
+      v.start = WithHigh(v.start, value);
+      break;
+    case kStartLow:
+      v.start = WithLow(v.start, value & ~kIgnoredLoopBits);
+      break;
+    case kEndHigh:
+      v.end = WithHigh(v.end, value);
+      break;
+    case kEndLow:
+      v.end = WithLow(v.end, value & ~kIgnoredLoopBits);
+      break;
+    case kVolume:
+      v.volume = value;
+      break;
+    case kPositionHigh:
+      v.position = WithHigh(v.position, value) & kPositionMask;
+      break;
+    case kPositionLow:
+      v.position = WithLow(v.position, value);
+      break;
+    case kDramLow:
+      dram_address_ = (dram_address_ & 0xF0000) | value;
+      break;
+    default:
+      break;  // read numbers: writes there go nowhere
   }
 }
 
 uint8_t Gf1Card::Register8(uint8_t reg) {
   Gf1Voice& v = voice_[voice_select_];
   switch (reg) {
-    case ReadNumber(kVoiceControl): return v.control;
-    case ReadNumber(kRampRate): return v.ramp_rate;
-    case ReadNumber(kRampStart): return v.ramp_start;
-    case ReadNumber(kRampEnd): return v.ramp_end;
-    case ReadNumber(kPan): return v.pan;
-    case ReadNumber(kRampControl): return v.ramp_control;
-    case ReadNumber(kActiveVoices): return uint8_t(kActiveVoicesReadBits | (voices_ - 1));
+    case ReadNumber(kVoiceControl):
+      return v.control;
+    case ReadNumber(kRampRate):
+      return v.ramp_rate;
+    case ReadNumber(kRampStart):
+      return v.ramp_start;
+    case ReadNumber(kRampEnd):
+      return v.ramp_end;
+    case ReadNumber(kPan):
+      return v.pan;
+    case ReadNumber(kRampControl):
+      return v.ramp_control;
+    case ReadNumber(kActiveVoices):
+      return uint8_t(kActiveVoicesReadBits | (voices_ - 1));
     case ReadNumber(kIrqSource): {
       for (unsigned n = 0; n < kGf1MaxVoices; ++n) {
         Gf1Voice& p = voice_[n];
@@ -204,12 +254,18 @@ uint8_t Gf1Card::Register8(uint8_t reg) {
       WatchIrqSources();
       return kNothingPending;
     }
-    case kDmaControl: return dma_control_;
-    case kDramHigh: return uint8_t(dram_address_ >> 16);
-    case kTimerControl: return timer_control_;
-    case kSamplingControl: return sampling_control_;
-    case kReset: return reset_;
-    default: return kNoAnswer;
+    case kDmaControl:
+      return dma_control_;
+    case kDramHigh:
+      return uint8_t(dram_address_ >> 16);
+    case kTimerControl:
+      return timer_control_;
+    case kSamplingControl:
+      return sampling_control_;
+    case kReset:
+      return reset_;
+    default:
+      return kNoAnswer;
   }
 }
 
@@ -222,10 +278,18 @@ void Gf1Card::WriteRegister8(uint8_t reg, uint8_t value) {
       if (value & kStop) v.control |= kStopped;
       NoteIrqEnables();
       break;
-    case kRampRate: v.ramp_rate = value; break;
-    case kRampStart: v.ramp_start = value; break;
-    case kRampEnd: v.ramp_end = value; break;
-    case kPan: v.pan = value & kPanBits; break;
+    case kRampRate:
+      v.ramp_rate = value;
+      break;
+    case kRampStart:
+      v.ramp_start = value;
+      break;
+    case kRampEnd:
+      v.ramp_end = value;
+      break;
+    case kPan:
+      v.pan = value & kPanBits;
+      break;
     case kRampControl: {
       bool was_running = v.RampRunning();
       v.ramp_control = uint8_t((value & ~kRampIrqPending) | (v.ramp_control & kRampIrqPending));
@@ -234,13 +298,26 @@ void Gf1Card::WriteRegister8(uint8_t reg, uint8_t value) {
       NoteIrqEnables();
       break;
     }
-    case kActiveVoices: SetActiveVoices((value & kVoiceCountBits) + 1u); break;
-    case kDmaControl: dma_control_ = value; break;
-    case kDramHigh: dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t(value & kDramHighBits) << 16); break;
-    case kTimerControl: timer_control_ = value; break;
-    case kSamplingControl: sampling_control_ = value; break;
-    case kReset: reset_ = value; break;
-    default: break;
+    case kActiveVoices:
+      SetActiveVoices((value & kVoiceCountBits) + 1u);
+      break;
+    case kDmaControl:
+      dma_control_ = value;
+      break;
+    case kDramHigh:
+      dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t(value & kDramHighBits) << 16);
+      break;
+    case kTimerControl:
+      timer_control_ = value;
+      break;
+    case kSamplingControl:
+      sampling_control_ = value;
+      break;
+    case kReset:
+      reset_ = value;
+      break;
+    default:
+      break;
   }
 }
 
@@ -281,22 +358,26 @@ bool Gf1Card::Settled(uint8_t reg) const {
   if (voice_select_ >= voices_) return true;  // not played
   switch (reg) {
     case ReadNumber(kVoiceControl): {
-      bool end_changes = (v.control & kWaveIrq) || ((v.control & kLoop) ? (v.control & kBidirectional) != 0
-                                                                         : !(v.ramp_control & kRollover));
+      bool end_changes =
+          (v.control & kWaveIrq) ||
+          ((v.control & kLoop) ? (v.control & kBidirectional) != 0 : !(v.ramp_control & kRollover));
       return !v.Running() || !end_changes || !Gf1PassesBoundaryWithin(v, DueFrames());
     }
-    case ReadNumber(kRampControl): return !v.RampRunning();
-    default: return false;
+    case ReadNumber(kRampControl):
+      return !v.RampRunning();
+    default:
+      return false;
   }
 }
 
 // Whether a write leaves the selected voice as it is, so that the frames before it sound
 // the same: the player stops every voice's stopped ramp a few hundred times a second.
 bool Gf1Card::WriteChangesNothing(uint8_t reg, uint8_t value) const {
-  if (reg != kRampControl || irq_enabled_voices_ != 0 || !Settled(ReadNumber(kRampControl))) return false;
+  if (reg != kRampControl || irq_enabled_voices_ != 0 || !Settled(ReadNumber(kRampControl)))
+    return false;
   uint8_t old = voice_[voice_select_].ramp_control;
-  uint8_t written =
-      uint8_t((value & ~kRampIrqPending) | (old & kRampIrqPending) | ((value & kRampStop) ? kRampStopped : 0));
+  uint8_t written = uint8_t((value & ~kRampIrqPending) | (old & kRampIrqPending) |
+                            ((value & kRampStop) ? kRampStopped : 0));
   return written == old;
 }
 
@@ -342,8 +423,10 @@ void Gf1Card::RaisePendingIrqs() {
 void Gf1Card::NoteIrqEnables() {
   const Gf1Voice& v = voice_[voice_select_];
   uint32_t bit = 1u << voice_select_;
-  if ((v.control & kWaveIrq) || (v.ramp_control & kRampIrq)) irq_enabled_voices_ |= bit;
-  else irq_enabled_voices_ &= ~bit;
+  if ((v.control & kWaveIrq) || (v.ramp_control & kRampIrq))
+    irq_enabled_voices_ |= bit;
+  else
+    irq_enabled_voices_ &= ~bit;
 }
 
 void Gf1Card::WatchIrqSources() {

@@ -48,9 +48,9 @@ class Gf1MixThread {
 
   const int8_t* memory_;
   Gf1Sink* sink_;
-  Batch filling_;  // the caller's
-  Batch working_;  // the thread's while busy_
-  bool handed_over_ = false;  // the caller's: working_ may not be made yet
+  Batch filling_;                          // the caller's
+  Batch working_;                          // the thread's while busy_
+  bool handed_over_ = false;               // the caller's: working_ may not be made yet
   bool handed_over_reads_memory_ = false;  // the caller's: working_ does
   std::mutex mutex_;
   std::condition_variable wake_, done_;

@@ -71,8 +71,10 @@ void PassBoundary(Gf1Voice& v, int64_t pos) {
       pos = start;
     } else if (v.control & kBidirectional) {
       // Bidirectional: turn round and reflect the overshoot.
-      if (!Down(v)) pos = std::max<int64_t>(start, int64_t(v.end) - (pos - limit));
-      else pos = std::min<int64_t>(v.end, start + (start - pos));
+      if (!Down(v))
+        pos = std::max<int64_t>(start, int64_t(v.end) - (pos - limit));
+      else
+        pos = std::min<int64_t>(v.end, start + (start - pos));
       v.control ^= kDown;
     } else if (!Down(v)) {
       pos = start + (pos - limit) % length;

@@ -20,7 +20,9 @@ void Clip(const int32_t* left, const int32_t* right, int16_t* out, size_t n) {
 #if defined(__SSE2__)
   // The saturating pack clips as the test does, eight frames at a time.
   for (; i + 8 <= n; i += 8) {
-    auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load = [](const int32_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     const __m128i l = _mm_packs_epi32(load(left + i), load(left + i + 4));
     const __m128i r = _mm_packs_epi32(load(right + i), load(right + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(l, r));
@@ -35,7 +37,8 @@ void Clip(const int32_t* left, const int32_t* right, int16_t* out, size_t n) {
 
 }  // namespace
 
-Gf1Output::Gf1Output() : out_(kGf1BlockFrames * 2), left_(kGf1BlockFrames), right_(kGf1BlockFrames) {}
+Gf1Output::Gf1Output()
+    : out_(kGf1BlockFrames * 2), left_(kGf1BlockFrames), right_(kGf1BlockFrames) {}
 
 void Gf1Output::Make(Gf1Voice* voices, unsigned count, unsigned active, const int8_t* memory,
                      size_t n, bool running, bool audible, Gf1Sink* sink, const uint8_t* numbers) {
@@ -56,8 +59,10 @@ void Gf1Output::Make(Gf1Voice* voices, unsigned count, unsigned active, const in
     }
   }
   if (!sink) return;
-  if (audible) Clip(left_.data(), right_.data(), out_.data(), n);
-  else std::fill_n(out_.begin(), 2 * n, int16_t(0));
+  if (audible)
+    Clip(left_.data(), right_.data(), out_.data(), n);
+  else
+    std::fill_n(out_.begin(), 2 * n, int16_t(0));
   sink->TakeFrames(out_.data(), n, active);
   for (unsigned v = 0; v < kGf1MaxVoices; ++v) {
     if (!(own >> v & 1)) continue;

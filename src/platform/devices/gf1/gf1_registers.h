@@ -21,28 +21,28 @@ enum Port : uint16_t {
 // Register numbers as written. Voice registers (00h-0Fh) act on the selected voice and
 // read back at their number + kReadOffset.
 enum Register : uint8_t {
-  kVoiceControl = 0x00,     // the voice's run, loop and interrupt bits (VoiceControl)
-  kFrequency = 0x01,        // position step a frame: bits 15-10 bytes, 9-1 fraction
-  kStartHigh = 0x02,        // loop start: address bits 19-7
-  kStartLow = 0x03,         // loop start: address bits 6-0, fraction bits 8-5
-  kEndHigh = 0x04,          // loop end, as the start
+  kVoiceControl = 0x00,  // the voice's run, loop and interrupt bits (VoiceControl)
+  kFrequency = 0x01,     // position step a frame: bits 15-10 bytes, 9-1 fraction
+  kStartHigh = 0x02,     // loop start: address bits 19-7
+  kStartLow = 0x03,      // loop start: address bits 6-0, fraction bits 8-5
+  kEndHigh = 0x04,       // loop end, as the start
   kEndLow = 0x05,
-  kRampRate = 0x06,         // volume ramp: step (bits 5-0) and how often (bits 7-6)
-  kRampStart = 0x07,        // volume ramp: its low bound, top 8 bits of the volume
-  kRampEnd = 0x08,          // volume ramp: its high bound
-  kVolume = 0x09,           // logarithmic: bits 15-12 exponent, 11-4 mantissa
-  kPositionHigh = 0x0A,     // play position: address bits 19-7
-  kPositionLow = 0x0B,      // play position: address bits 6-0, fraction bits 8-0
-  kPan = 0x0C,              // 0 left, 7 centre, 15 right
-  kRampControl = 0x0D,      // the volume ramp's run, loop and interrupt bits (RampControl)
-  kActiveVoices = 0x0E,     // bits 4-0: voices - 1
-  kIrqSource = 0x0F,        // read only: the voice and kind of a pending interrupt
+  kRampRate = 0x06,      // volume ramp: step (bits 5-0) and how often (bits 7-6)
+  kRampStart = 0x07,     // volume ramp: its low bound, top 8 bits of the volume
+  kRampEnd = 0x08,       // volume ramp: its high bound
+  kVolume = 0x09,        // logarithmic: bits 15-12 exponent, 11-4 mantissa
+  kPositionHigh = 0x0A,  // play position: address bits 19-7
+  kPositionLow = 0x0B,   // play position: address bits 6-0, fraction bits 8-0
+  kPan = 0x0C,           // 0 left, 7 centre, 15 right
+  kRampControl = 0x0D,   // the volume ramp's run, loop and interrupt bits (RampControl)
+  kActiveVoices = 0x0E,  // bits 4-0: voices - 1
+  kIrqSource = 0x0F,     // read only: the voice and kind of a pending interrupt
   kDmaControl = 0x41,
-  kDramLow = 0x43,          // DRAM address bits 15-0
-  kDramHigh = 0x44,         // DRAM address bits 19-16
+  kDramLow = 0x43,   // DRAM address bits 15-0
+  kDramHigh = 0x44,  // DRAM address bits 19-16
   kTimerControl = 0x45,
   kSamplingControl = 0x49,
-  kReset = 0x4C,            // run, DAC and master interrupt bits (ResetBits)
+  kReset = 0x4C,  // run, DAC and master interrupt bits (ResetBits)
 };
 
 constexpr uint8_t kReadOffset = 0x80;
@@ -62,14 +62,14 @@ enum VoiceControl : uint8_t {
 
 // Volume ramp control, register 0Dh.
 enum RampControl : uint8_t {
-  kRampStopped = 0x01,         // the ramp does not run
-  kRampStop = 0x02,            // stop request
-  kRollover = 0x04,            // a voice without loop plays on past its end
-  kRampLoop = 0x08,            // at a bound, start again from the other
-  kRampBidirectional = 0x10,   // at a bound, turn round
-  kRampIrq = 0x20,             // interrupt when the ramp reaches a bound
-  kRampDown = 0x40,            // the volume falls
-  kRampIrqPending = 0x80,      // that interrupt is pending
+  kRampStopped = 0x01,        // the ramp does not run
+  kRampStop = 0x02,           // stop request
+  kRollover = 0x04,           // a voice without loop plays on past its end
+  kRampLoop = 0x08,           // at a bound, start again from the other
+  kRampBidirectional = 0x10,  // at a bound, turn round
+  kRampIrq = 0x20,            // interrupt when the ramp reaches a bound
+  kRampDown = 0x40,           // the volume falls
+  kRampIrqPending = 0x80,     // that interrupt is pending
 };
 
 // Reset, register 4Ch.
@@ -84,7 +84,7 @@ enum MixControl : uint8_t {
   kLineInOff = 0x01,
   kLineOutOff = 0x02,  // the card's output is silent
   kMicOn = 0x04,
-  kLatchesOn = 0x08,   // IRQ and DMA latches enabled
+  kLatchesOn = 0x08,  // IRQ and DMA latches enabled
 };
 
 // IRQ status, port P+6.

@@ -10,16 +10,7 @@ cd "$(dirname "$0")/.."
 
 packages=(emscripten node-acorn console-data ninja-build cmake)
 [ "${1:-}" = "--tests" ] && packages+=(chromium)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
-fi
+bash scripts/install_packages.sh "${packages[@]}"
 
 # emscripten's optimizer needs Debian's acorn, wherever node comes from.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

@@ -15,16 +15,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev tmux xvfb x
 bench_packages=(xmp openmpt123 ffmpeg)
 packages=("${player_packages[@]}")
 [ "${1:-}" = "--player" ] || packages+=("${test_packages[@]}" "${bench_packages[@]}")
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
-fi
+bash scripts/install_packages.sh "${packages[@]}"
 
 jobs=$(nproc)
 tests=ON

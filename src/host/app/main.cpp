@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/app/host_environment.h"
 #include "host/app/list_expansion.h"
 #include "host/app/output_names.h"
 #include "host/app/song_list.h"
@@ -25,20 +26,7 @@
 #include "host/screen/text_screen.h"
 #include "platform/core/machine.h"
 
-extern char** environ;
-
 namespace {
-
-std::vector<std::pair<std::string, std::string>> HostEnvironment() {
-  std::vector<std::pair<std::string, std::string>> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    size_t eq = entry.find('=');
-    if (eq == std::string::npos) continue;
-    env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-  }
-  return env;
-}
 
 // The folder that holds QVMOD.QVL: beside the executable in a build tree, share/qvmod
 // in an installed one.
@@ -110,7 +98,7 @@ int main(int argc, char** argv) try {
   }
   host::RunContext context;
   context.program_dir = ProgramFilesDir();
-  context.environment = HostEnvironment();
+  context.environment = host::HostEnvironment();
   context.watchdog = true;
 
   int last = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/app/host_environment.h"
 #include "host/app/output_names.h"
 #include "host/app/song_list.h"
 #include "host/files/wav_writer.h"
@@ -13,19 +14,12 @@
 #include "host/run/pc_run.h"
 #include "platform/core/machine.h"
 
-extern char** environ;
-
 namespace {
 
-std::vector<std::pair<std::string, std::string>> HostEnvironment() {
-  std::vector<std::pair<std::string, std::string>> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    size_t eq = entry.find('=');
-    if (eq != std::string::npos && entry.compare(0, eq, "QVMOD_HOME") != 0) {
-      env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-    }
-  }
+// The process's environment, less the script's folder that the node glue adds to it.
+std::vector<std::pair<std::string, std::string>> DosEnvironment() {
+  std::vector<std::pair<std::string, std::string>> env = host::HostEnvironment();
+  std::erase_if(env, [](const auto& entry) { return entry.first == "QVMOD_HOME"; });
   return env;
 }
 
@@ -59,7 +53,7 @@ int main(int argc, char** argv) {
   // The script's folder, where QVMOD.QVL lies beside the wasm.
   const char* home = std::getenv("QVMOD_HOME");
   context.program_dir = home ? home : ".";
-  context.environment = HostEnvironment();
+  context.environment = DosEnvironment();
 
   int last = 0;
   for (const std::string& item : items) {

@@ -8,11 +8,22 @@
 
 namespace host {
 
-#define QVMOD_SDBUS_FUNCTIONS(X)                                                               \
-  X(open_user)                                                                                 \
-  X(flush_close_unref) X(request_name) X(add_object_vtable) X(process) X(get_fd) X(get_events) \
-      X(get_timeout) X(reply_method_return) X(message_append) X(message_open_container)        \
-          X(message_close_container) X(emit_properties_changed)
+// clang-format off
+#define QVMOD_SDBUS_FUNCTIONS(X) \
+  X(open_user)                   \
+  X(flush_close_unref)           \
+  X(request_name)                \
+  X(add_object_vtable)           \
+  X(process)                     \
+  X(get_fd)                      \
+  X(get_events)                  \
+  X(get_timeout)                 \
+  X(reply_method_return)         \
+  X(message_append)              \
+  X(message_open_container)      \
+  X(message_close_container)     \
+  X(emit_properties_changed)
+// clang-format on
 
 struct SdbusLibrary {
 #define QVMOD_SDBUS_MEMBER(name) decltype(&::sd_bus_##name) name = nullptr;

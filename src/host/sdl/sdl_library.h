@@ -10,13 +10,29 @@ struct SDL_SysWMinfo;
 
 namespace host {
 
-#define QVMOD_SDL_FUNCTIONS(X)                                                                     \
-  X(InitSubSystem)                                                                                 \
-  X(QuitSubSystem) X(GetError) X(SetHint) X(GetDefaultAudioInfo) X(OpenAudioDevice)                \
-      X(PauseAudioDevice) X(CloseAudioDevice) X(CreateWindow) X(DestroyWindow) X(GetWindowSurface) \
-          X(LockSurface) X(UnlockSurface) X(ConvertPixels) X(UpdateWindowSurface)                  \
-              X(UpdateWindowSurfaceRects) X(PollEvent) X(WaitEventTimeout)                         \
-                  X(GetCurrentVideoDriver) X(SetWindowTitle)
+// clang-format off
+#define QVMOD_SDL_FUNCTIONS(X) \
+  X(InitSubSystem)             \
+  X(QuitSubSystem)             \
+  X(GetError)                  \
+  X(SetHint)                   \
+  X(GetDefaultAudioInfo)       \
+  X(OpenAudioDevice)           \
+  X(PauseAudioDevice)          \
+  X(CloseAudioDevice)          \
+  X(CreateWindow)              \
+  X(DestroyWindow)             \
+  X(GetWindowSurface)          \
+  X(LockSurface)               \
+  X(UnlockSurface)             \
+  X(ConvertPixels)             \
+  X(UpdateWindowSurface)       \
+  X(UpdateWindowSurfaceRects)  \
+  X(PollEvent)                 \
+  X(WaitEventTimeout)          \
+  X(GetCurrentVideoDriver)     \
+  X(SetWindowTitle)
+// clang-format on
 
 struct SdlLibrary {
 #define QVMOD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

@@ -5,9 +5,14 @@
 #   scripts/check_style.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?usage: check_style.sh BUILD_DIR}
+build=$(cd "${1:?usage: check_style.sh BUILD_DIR}" && pwd)
 git ls-files '*.cpp' '*.h' | xargs clang-format-16 --dry-run --Werror
-# The optimizer's flags of GCC's link-time optimization mean nothing to clang.
-run-clang-tidy-16 -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-ignored-optimization-argument \
-  "$PWD/src/" >"$build/clang-tidy.log" 2>&1 || { grep -E 'error:|warning:' "$build/clang-tidy.log"; exit 1; }
+# The program's, the platform's and the host's files, as the build compiles them; GCC's
+# link-time optimization flags mean nothing to clang.
+python3 - "$build/compile_commands.json" >"$build/clang-tidy.files" <<'PY'
+import json, sys
+print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1])) if "/src/" in e["file"]})))
+PY
+xargs -P "$(nproc)" -n 1 clang-tidy-16 -p "$build" -quiet --extra-arg=-Wno-ignored-optimization-argument \
+  <"$build/clang-tidy.files" >"$build/clang-tidy.log" 2>&1 || { grep -E 'error:|warning:' "$build/clang-tidy.log"; exit 1; }
 echo "style: formatted, and no finding of clang-tidy"

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<pc::hostfs::Entry> entries;
   if (pc::hostfs::List(path, entries)) {
     for (const auto& e : entries) {
-      bool missing = false;
-      int fd = pc::hostfs::OpenForReading(pc::hostfs::Join(path, e.host_name), missing);
+      pc::hostfs::OpenFault fault{};
+      int fd = pc::hostfs::OpenForReading(pc::hostfs::Join(path, e.host_name), fault);
       if (fd >= 0) pc::hostfs::Close(fd);
     }
   }

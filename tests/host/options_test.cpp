@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--loops=65536"}, "--loops: bad value"},
         BadCase{{"--rate=22050"}, "--rate: bad value '22050' (expected 44100 or 48000)"},
         BadCase{{"--quiet-end"}, "--quiet-end needs --time-limit"},
-        BadCase{{"--keys=1:Esc 2:Bogus"}, "--keys: unknown key name 'Bogus'"}));
+        BadCase{{"--keys=1:Esc 2:Bogus"}, "--keys: unknown key name 'Bogus'"},
+        BadCase{{"--keys=@/"}, "--keys: '/' is not a file"},
+        BadCase{{"--keys=@/dev/zero"}, "--keys: '/dev/zero' is not a file"},
+        BadCase{{"--keys=@/no/such/script"}, "--keys: '/no/such/script' is not a file"}));
 
 TEST(Options, ShortHelpAndVersionUntilTheOptionsEnd) {
   EXPECT_TRUE(Parse({"-h"}).help);

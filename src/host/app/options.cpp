@@ -1,7 +1,9 @@
 #include "host/app/options.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -13,7 +15,20 @@ namespace host {
 namespace {
 
 // A key script kept in a file (--keys @FILE).
+// Far beyond any session's keys; a file past it is no key script.
+constexpr std::uintmax_t kLongestScript = 64 << 20;
+
 bool ReadScript(const std::string& path, std::string& script, std::string& error) {
+  std::error_code ec;
+  // A folder or a device (a script "@/dev/zero") would never read as a file does.
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "--keys: '" + path + "' is not a file";
+    return false;
+  }
+  if (std::filesystem::file_size(path, ec) > kLongestScript) {
+    error = "--keys: '" + path + "' is longer than a key script may be (64 MB)";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "--keys: cannot read '" + path + "': " + std::strerror(errno);

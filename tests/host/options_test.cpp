@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/app/options.h"
+#include "host/options/options.h"
 
 namespace host {
 namespace {

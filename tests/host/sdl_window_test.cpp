@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/app/options.h"
+#include "host/options/options.h"
 #include "host/screen/console_font.h"
 #include "host/screen/terminal_frame.h"
 #include "host/sdl/sdl_window.h"

@@ -74,7 +74,7 @@ TEST(Layering, EveryIncludeNamesAFileOfALayerBelowOrItsOwn) {
     const char* header;
     bool allowed;
   } cases[] = {
-      {"main/program.cpp", "host/app/options.h", false},
+      {"main/program.cpp", "host/options/options.h", false},
       {"platform/core/clock.cpp", "player/player_state.h", false},
       {"player/sequencer.cpp", "platform/core/clock.h", true},
       {"host/terminal/terminal_display.cpp", "host/sdl/sdl_window.h", false},

@@ -9,6 +9,7 @@
 #include "host/app/playlist.h"
 #include "host/archives/archive_reader.h"
 #include "host/archives/unpacked_files.h"
+#include "host/base/name_text.h"
 
 namespace host {
 
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 // Playlists within playlists, as deep as a collection of them plausibly goes.
 constexpr int kMaxPlaylistDepth = 8;
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 // Which of an archive's members are songs: MOD files by either custom of naming them.
 bool IsSong(const std::string& member) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/app/options.h"
+#include "host/options/options.h"
 
 namespace host {
 

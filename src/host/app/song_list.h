@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/app/options.h"
+#include "host/options/options.h"
 #include "host/run/headless_run.h"
 
 namespace host {

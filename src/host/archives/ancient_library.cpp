@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "host/app/shared_library.h"
+#include "host/base/shared_library.h"
 
 namespace host {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "host/base/name_text.h"
 #include "platform/dos/host_fs.h"
 
 namespace host {
@@ -19,16 +20,6 @@ const struct {
     {".rar", false}, {".gz", true},    {".bz2", true},  {".xz", true},   {".zst", true},
     {".lz", true},   {".lzma", true},  {".z", true},
 };
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The member's path below the archive, '/' between its folders; false when it leads out.
 bool CleanPath(const std::string& raw, std::string& clean) {

@@ -12,8 +12,7 @@
 
 #include "host/audio/adaptive_lead.h"
 #include "host/audio/device_resampler.h"
-#include "host/run/realtime_pacer.h"
-#include "host/run/run_outputs.h"
+#include "host/base/run_outputs.h"
 
 namespace host {
 

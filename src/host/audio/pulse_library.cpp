@@ -1,6 +1,6 @@
 #include "host/audio/pulse_library.h"
 
-#include "host/app/shared_library.h"
+#include "host/base/shared_library.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/screen/terminal_frame.h"
+#include "host/base/vga_colours.h"
 
 #if QVMOD_HAVE_PNG
 #include <png.h>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/app/options.h"
 #include "host/audio/device_resampler.h"
+#include "host/base/run_outputs.h"
 #include "host/files/sndfile_library.h"
 #include "host/files/whole_writes.h"
-#include "host/run/run_outputs.h"
+#include "host/options/options.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/app/options.h"
-#include "host/run/run_outputs.h"
+#include "host/base/run_outputs.h"
+#include "host/options/options.h"
 
 namespace host {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/run/last_words.h"
-#include "host/run/run_outputs.h"
+#include "host/base/last_words.h"
+#include "host/base/run_outputs.h"
 
 namespace host {
 

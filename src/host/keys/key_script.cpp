@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "host/app/seconds_text.h"
+#include "host/base/seconds_text.h"
 #include "host/keys/key_recorder.h"
 #include "host/keys/pc_keys.h"
 

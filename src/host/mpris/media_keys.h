@@ -3,10 +3,10 @@
 // pause), Next and Previous are n and p in a list, Stop is Alt-X.
 #pragma once
 
+#include "host/base/run_outputs.h"
 #include "host/keys/host_keys.h"
 #include "host/keys/live_keys.h"
 #include "host/mpris/mpris_player.h"
-#include "host/run/realtime_pacer.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include "host/run/headless_run.h"
 
-#include "host/app/version.h"
+#include "host/options/version.h"
 #include "host/run/pc_run.h"
 #include "host/screen/text_screen.h"
 

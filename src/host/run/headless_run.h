@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/app/options.h"
+#include "host/options/options.h"
 
 namespace host {
 

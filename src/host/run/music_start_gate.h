@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/run/run_outputs.h"
+#include "host/base/run_outputs.h"
 
 namespace host {
 

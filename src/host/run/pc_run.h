@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "host/base/run_outputs.h"
 #include "host/run/headless_run.h"
-#include "host/run/run_outputs.h"
 
 namespace host {
 

@@ -7,41 +7,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "host/base/run_outputs.h"
 #include "host/keys/host_keys.h"
-#include "host/run/run_outputs.h"
 
 namespace host {
 
 // The display's frames: 30 a second.
 constexpr auto kShowPeriod = std::chrono::milliseconds(33);
-
-class KeySource {
- public:
-  virtual ~KeySource() = default;
-  // Takes the keys that come within up_to (none: only those already there).
-  virtual void Wait(std::chrono::nanoseconds up_to) = 0;
-};
-
-class PlaybackClock {
- public:
-  virtual ~PlaybackClock() = default;
-  // The virtual time of the sound the device has taken.
-  virtual pc::Time Played() = 0;
-  // The virtual time of the sound being heard now: behind Played by what the device holds.
-  virtual pc::Time Heard() = 0;
-  // How far beyond Played the PC is to have made its sound.
-  virtual pc::Time Lead() = 0;
-  // Paused: the device stops at once, what it holds unheard is let go and played again on
-  // resuming, from the frame that was being heard.
-  virtual void Hold(bool) {}
-  // When Played can next change, for a device that takes its sound a buffer at a time;
-  // none when that is not known.
-  virtual std::optional<std::chrono::steady_clock::time_point> NextChange() { return std::nullopt; }
-  // Lets the sound made since the pacer last looked go unheard, its time counted as played
-  // at once. False, with the sound kept, when some of it is not silence or the device
-  // cannot.
-  virtual bool SkipSilence() { return false; }
-};
 
 class RealTimePacer final : public Pacer {
  public:

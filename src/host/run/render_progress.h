@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/app/options.h"
-#include "host/run/run_outputs.h"
+#include "host/base/run_outputs.h"
+#include "host/options/options.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/run/last_words.h"
+#include "host/base/last_words.h"
 #include "platform/core/clock.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/screen/terminal_frame.h"
+#include "host/base/vga_colours.h"
 
 namespace host {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace host {
+#include "host/base/vga_colours.h"
 
-using Rgb = uint32_t;  // 0xRRGGBB
+namespace host {
 
 enum class ColourDepth { kDirect, kXterm256 };
 

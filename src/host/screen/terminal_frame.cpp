@@ -53,11 +53,6 @@ void MoveForward(std::string& out, int cols) {
 
 }  // namespace
 
-Rgb ToRgb(pc::DacEntry e) {
-  auto eight = [](uint8_t v) { return Rgb((v & 63) * 255 + 31) / 63; };
-  return eight(e.r) << 16 | eight(e.g) << 8 | eight(e.b);
-}
-
 TermFrame TextFrame(const uint8_t* cells, const std::array<Rgb, 16>& colours, bool blink_on,
                     int rows) {
   TermFrame f;

@@ -6,19 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "host/base/vga_colours.h"
 #include "host/screen/terminal_colours.h"
-#include "platform/core/clock.h"
 #include "platform/devices/vga.h"
 
 namespace host {
-
-// The VGA blinks characters every 32 frames of its 70 Hz.
-constexpr pc::Time kBlinkHalfPeriod = pc::Seconds(32.0 / 70);
-
-using Rgb = uint32_t;  // 0xRRGGBB
-
-// A 6-bit DAC entry in 8-bit colour.
-Rgb ToRgb(pc::DacEntry e);
 
 struct TermCell {
   uint8_t code = ' ';  // code page 437

@@ -1,6 +1,6 @@
 #include "host/sdl/sdl_library.h"
 
-#include "host/app/shared_library.h"
+#include "host/base/shared_library.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "host/app/shared_library.h"
+#include "host/base/shared_library.h"
 #include "host/sdl/sdl_library.h"
 
 namespace host {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "host/base/run_outputs.h"
 #include "host/keys/terminal_keys.h"
-#include "host/run/run_outputs.h"
 #include "host/screen/screen_history.h"
 #include "host/screen/terminal_frame.h"
 #include "host/terminal/terminal_session.h"

@@ -2,9 +2,9 @@
 // reports it as a key, is the user break.
 #pragma once
 
+#include "host/base/run_outputs.h"
 #include "host/keys/live_keys.h"
 #include "host/keys/terminal_keys.h"
-#include "host/run/realtime_pacer.h"
 #include "host/terminal/terminal_session.h"
 
 namespace host {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/base/last_words.h"
 #include "host/keys/terminal_keys.h"
-#include "host/run/last_words.h"
 
 namespace host {
 

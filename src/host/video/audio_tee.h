@@ -1,7 +1,7 @@
 // One run's sound to two outputs, in turn.
 #pragma once
 
-#include "host/run/run_outputs.h"
+#include "host/base/run_outputs.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include "host/video/ffmpeg_library.h"
 
-#include "host/app/shared_library.h"
+#include "host/base/shared_library.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/video/video_format.h"
+#include "host/base/video_format.h"
 #include "host/video/yuv_frame.h"
 
 struct AVFormatContext;

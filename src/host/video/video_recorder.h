@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/app/options.h"
 #include "host/audio/device_resampler.h"
-#include "host/run/run_outputs.h"
+#include "host/base/run_outputs.h"
+#include "host/options/options.h"
 #include "host/screen/console_font.h"
 #include "host/screen/screen_picture.h"
 #include "host/video/video_canvas.h"

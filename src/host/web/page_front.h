@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/audio/audio_stream.h"
+#include "host/base/run_outputs.h"
 #include "host/keys/live_keys.h"
 #include "host/run/realtime_pacer.h"
-#include "host/run/run_outputs.h"
 #include "host/screen/console_font.h"
 #include "host/screen/screen_history.h"
 #include "host/screen/screen_picture.h"

@@ -1,4 +1,4 @@
-#include "host/app/options.h"
+#include "host/options/options.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/app/seconds_text.h"
-#include "host/video/video_format.h"
+#include "host/base/seconds_text.h"
+#include "host/base/video_format.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/video/video_format.h"
+#include "host/base/video_format.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "host/app/seconds_text.h"
+#include "host/base/seconds_text.h"
 
 #include <cstdlib>
 

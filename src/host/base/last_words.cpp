@@ -1,4 +1,4 @@
-#include "host/run/last_words.h"
+#include "host/base/last_words.h"
 
 #include <unistd.h>
 

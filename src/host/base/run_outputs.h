@@ -2,6 +2,9 @@
 // use the "none" display and audio and never wait; the terminal and the window plug in here.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "platform/core/clock.h"
 #include "platform/devices/gf1/gf1.h"
 
@@ -35,6 +38,36 @@ class NoAudio final : public AudioOutput {
  public:
   void TakeFrames(const int16_t*, size_t, unsigned) override {}
   void Finish() override {}
+};
+
+// The user's keys in a real-time run.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Takes the keys that come within up_to (none: only those already there).
+  virtual void Wait(std::chrono::nanoseconds up_to) = 0;
+};
+
+// The sound device's progress, by which a real-time run keeps pace.
+class PlaybackClock {
+ public:
+  virtual ~PlaybackClock() = default;
+  // The virtual time of the sound the device has taken.
+  virtual pc::Time Played() = 0;
+  // The virtual time of the sound being heard now: behind Played by what the device holds.
+  virtual pc::Time Heard() = 0;
+  // How far beyond Played the PC is to have made its sound.
+  virtual pc::Time Lead() = 0;
+  // Paused: the device stops at once, what it holds unheard is let go and played again on
+  // resuming, from the frame that was being heard.
+  virtual void Hold(bool) {}
+  // When Played can next change, for a device that takes its sound a buffer at a time;
+  // none when that is not known.
+  virtual std::optional<std::chrono::steady_clock::time_point> NextChange() { return std::nullopt; }
+  // Lets the sound made since the pacer last looked go unheard, its time counted as played
+  // at once. False, with the sound kept, when some of it is not silence or the device
+  // cannot.
+  virtual bool SkipSilence() { return false; }
 };
 
 class Pacer {

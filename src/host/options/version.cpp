@@ -1,4 +1,4 @@
-#include "host/app/version.h"
+#include "host/options/version.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/app/shared_library.h"
+#include "host/base/shared_library.h"
 
 #include <dlfcn.h>
 

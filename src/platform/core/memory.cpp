@@ -1,18 +1,19 @@
 #include "platform/core/memory.h"
 
-#include <vector>
+#include <cstring>
 
 namespace pc {
 
 namespace {
-// 64 KB of slack past the end, as the segment wrap-around of the HMA would give.
-std::vector<uint8_t> g_store(kMemorySize + 0x10000, 0);
+// 64 KB of slack past the end, as the segment wrap-around of the HMA would give. Zero from
+// the start without a store: the first boot's clearing is the first touch of its pages.
+uint8_t g_store[kMemorySize + 0x10000];
 }  // namespace
 
 namespace detail {
-uint8_t* g_memory = g_store.data();
+uint8_t* g_memory = g_store;
 }
 
-void ClearMemory() { std::fill(g_store.begin(), g_store.end(), 0); }
+void ClearMemory() { std::memset(g_store, 0, sizeof(g_store)); }
 
 }  // namespace pc

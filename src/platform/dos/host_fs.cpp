@@ -1,5 +1,6 @@
 #include "platform/dos/host_fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -311,6 +312,31 @@ bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out) {
 }
 
 }  // namespace
+
+std::string PlainNameIn(const std::string& host_dir, const std::string& host_name) {
+  std::string plain = dosname::Plain(host_name);
+  if (plain.empty() || host_name.find('~') != std::string::npos) return {};
+  if (g_source && !g_source->ShownName(host_name).empty()) return {};
+  // A path through an archive does not stat, so what is found here is the host's own.
+  struct stat st {};
+  const std::string path = Join(host_dir, host_name);
+  if (::stat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (!dir) return {};
+  const std::string lower = Lower(host_name);
+  bool alone = true;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.size() == lower.size() && name != host_name && Lower(std::string(name)) == lower) {
+      alone = false;
+      break;
+    }
+  }
+  if (errno != 0) alone = false;
+  ::closedir(dir);
+  return alone ? plain : std::string();
+}
 
 bool List(const std::string& host_dir, std::vector<Entry>& out) {
   std::vector<Entry> named;

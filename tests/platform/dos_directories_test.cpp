@@ -191,6 +191,16 @@ TEST(DosStartFolder, IsNamedAsTheListingOfItsFolderNamesIt) {
   }
 }
 
+TEST(DosStartFolder, IsNamedAnewWhenATwinComesBesideIt) {
+  std::string root = dostest::FreshRoot("start-twin");
+  dostest::MakeDir(root, "SUB/games");
+  Boot(dostest::Settings(root, "SUB/games"));
+  EXPECT_EQ(GetDir(0), "C:\\SUB\\GAMES");
+  dostest::MakeFile(root, "SUB/GAMES");
+  Boot(dostest::Settings(root, "SUB/games"));
+  EXPECT_EQ(GetDir(0), "C:\\SUB\\GAMES~1");
+}
+
 TEST(HostFolders, AListingFollowsTheFolderAsItChanges) {
   std::string root = dostest::FreshRoot("listing");
   dostest::MakeFile(root, "first long name.mod", 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/clock.h"
 #include "platform/core/cost_table.h"
 #include "platform/core/cpu.h"
@@ -96,6 +98,44 @@ TEST_F(Core, PortsFollowTheDevicesAttachedAndDetached) {
   AttachDevice(&latch);
   EXPECT_EQ(InB(0x300), 0x12);
   DetachDevice(&latch);
+}
+
+TEST_F(Core, APlainRegisterIsReachedByTheBusItselfAtAnyPortsCostAndTraced) {
+  struct Card : PortDevice {
+    uint8_t select = 0;
+    int calls = 0;
+    bool Claims(uint16_t port) const override { return port == 0x310 || port == 0x311; }
+    uint8_t In8(uint16_t port) override {
+      ++calls;
+      return port == 0x310 ? 0xEE : 0x77;
+    }
+    void Out8(uint16_t, uint8_t) override { ++calls; }
+    uint8_t* PlainRegister(uint16_t port, uint8_t& mask) override {
+      if (port != 0x310) return nullptr;
+      mask = 0x1F;
+      return &select;
+    }
+  } card;
+  std::vector<PortAccess> trace;
+  SetPortTrace([&trace](const PortAccess& a) { trace.push_back(a); });
+  AttachDevice(&card);
+  const Time before = Now();
+  OutB(0x310, 0xE5);
+  EXPECT_EQ(card.select, 0x05);
+  EXPECT_EQ(InB(0x310), 0x05);
+  EXPECT_EQ(InB(0x311), 0x77);
+  EXPECT_EQ(card.calls, 1);  // only the other port reached the device
+  EXPECT_EQ(Now() - before, 3 * cost::kPortAccess);
+  EXPECT_EQ(InW(0x310), 0x77EE);  // words go to the device, byte by byte
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_TRUE(trace[0].write);
+  EXPECT_EQ(trace[0].value, 0xE5);
+  EXPECT_EQ(trace[1].value, 0x05);
+  SetPortTrace({});
+  DetachDevice(&card);
+  OutB(0x310, 0x1F);
+  EXPECT_EQ(InB(0x310), 0xFF);
+  EXPECT_EQ(card.select, 0x05);
 }
 
 TEST_F(Core, TimerInterruptsArriveAtTheDivisorRate) {

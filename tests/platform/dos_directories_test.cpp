@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -156,6 +157,50 @@ namespace pc {
 namespace {
 
 // A folder is listed once, and again only when it has changed.
+// Each start folder lies in SUB beside files whose names may take its DOS name from it.
+TEST(DosStartFolder, IsNamedAsTheListingOfItsFolderNamesIt) {
+  struct Case {
+    const char* start;
+    std::vector<const char*> beside;
+    const char* dos;
+  } cases[] = {
+      {"GAMES", {}, "GAMES"},
+      {"games", {}, "GAMES"},
+      {"games", {"GAMES"}, "GAMES~1"},
+      {"games", {"Games"}, "GAMES~1"},
+      {"Games", {"games"}, "GAMES"},
+      {"GAMES", {"games"}, "GAMES"},
+      {"games", {"games.mod", "GAMES.MOD"}, "GAMES"},
+      {"a~1", {}, "A~1"},
+      {"a~1", {"a."}, "A~1~1"},
+      {"old songs", {}, "OLDSON~1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string root = dostest::FreshRoot("start" + std::to_string(n++));
+    dostest::MakeDir(root, std::string("SUB/") + c.start);
+    for (const char* name : c.beside) dostest::MakeFile(root, std::string("SUB/") + name);
+    Boot(dostest::Settings(root, std::string("SUB/") + c.start));
+    EXPECT_EQ(GetDir(0), std::string("C:\\SUB\\") + c.dos) << c.start;
+    std::vector<hostfs::Entry> entries;
+    ASSERT_TRUE(hostfs::ListNames(root + "/SUB", entries));
+    auto listed = std::find_if(entries.begin(), entries.end(),
+                               [&c](const hostfs::Entry& e) { return e.host_name == c.start; });
+    ASSERT_NE(listed, entries.end()) << c.start;
+    EXPECT_EQ(listed->dos_name, c.dos) << c.start;
+  }
+}
+
+TEST(DosStartFolder, IsNamedAnewWhenATwinComesBesideIt) {
+  std::string root = dostest::FreshRoot("start-twin");
+  dostest::MakeDir(root, "SUB/games");
+  Boot(dostest::Settings(root, "SUB/games"));
+  EXPECT_EQ(GetDir(0), "C:\\SUB\\GAMES");
+  dostest::MakeFile(root, "SUB/GAMES");
+  Boot(dostest::Settings(root, "SUB/games"));
+  EXPECT_EQ(GetDir(0), "C:\\SUB\\GAMES~1");
+}
+
 TEST(HostFolders, AListingFollowsTheFolderAsItChanges) {
   std::string root = dostest::FreshRoot("listing");
   dostest::MakeFile(root, "first long name.mod", 1);

@@ -24,7 +24,7 @@ std::function<void(const PortAccess&)> g_trace;
 
 // Only the ports looked up are forgotten: the rest of the table is never touched.
 void DevicesChanged() {
-  for (uint16_t port : g_found_ports) detail::g_port_device[port] = nullptr;
+  for (uint16_t port : g_found_ports) detail::g_port_route[port] = {};
   g_found_ports.clear();
 }
 
@@ -32,10 +32,10 @@ void DevicesChanged() {
 
 namespace detail {
 
-PortDevice* g_port_device[0x10000] = {};
+PortRoute g_port_route[0x10000];
 bool g_port_traced = false;
 
-PortDevice* FindPortDevice(uint16_t port) {
+const PortRoute& FindPortRoute(uint16_t port) {
   PortDevice* found = &g_no_device;
   for (PortDevice* d : g_devices) {
     if (d->Claims(port)) {
@@ -43,9 +43,11 @@ PortDevice* FindPortDevice(uint16_t port) {
       break;
     }
   }
-  g_port_device[port] = found;
+  PortRoute& r = g_port_route[port];
+  r.device = found;
+  r.plain = found->PlainRegister(port, r.mask);
   g_found_ports.push_back(port);
-  return found;
+  return r;
 }
 
 void TracePort(uint16_t port, uint16_t value, bool write, bool word) {

@@ -22,6 +22,10 @@ class PortDevice {
     Out8(port, uint8_t(value));
     Out8(port + 1, uint8_t(value >> 8));
   }
+  // A port that is a plain register of the device: a byte read reads it, a byte write stores
+  // the value's mask bits there, and nothing else happens. The bus then makes those accesses
+  // itself, without a call. Null for any other port.
+  virtual uint8_t* PlainRegister(uint16_t /*port*/, uint8_t& /*mask*/) { return nullptr; }
 };
 
 void AttachDevice(PortDevice* device);
@@ -29,16 +33,22 @@ void DetachDevice(PortDevice* device);
 void DetachAllDevices();
 
 namespace detail {
-// Each port's device, found on the port's first access after a change of devices (null
-// until then); a port no device claims gets one that reads all ones and ignores writes.
-// The player makes tens of thousands of accesses a second, so they are made here, inline.
-extern PortDevice* g_port_device[0x10000];
-PortDevice* FindPortDevice(uint16_t port);
-inline PortDevice* PortDeviceAt(uint16_t port) {
-  PortDevice* d = g_port_device[port];
-  if (d == nullptr) [[unlikely]]
-    d = FindPortDevice(port);
-  return d;
+// Each port's device and plain register, found on the port's first access after a change
+// of devices (no device until then); a port no device claims gets one that reads all ones
+// and ignores writes. The player makes tens of thousands of accesses a second, so they are
+// made here, inline.
+struct PortRoute {
+  PortDevice* device = nullptr;
+  uint8_t* plain = nullptr;
+  uint8_t mask = 0;
+};
+extern PortRoute g_port_route[0x10000];
+const PortRoute& FindPortRoute(uint16_t port);
+inline const PortRoute& PortRouteOf(uint16_t port) {
+  const PortRoute& r = g_port_route[port];
+  if (r.device == nullptr) [[unlikely]]
+    return FindPortRoute(port);
+  return r;
 }
 extern bool g_port_traced;
 void TracePort(uint16_t port, uint16_t value, bool write, bool word);
@@ -51,27 +61,32 @@ inline void SpendPortAccess() {
 // Each access costs bus time first, so a due interrupt is taken before it.
 [[gnu::always_inline]] inline uint8_t InB(uint16_t port) {
   detail::SpendPortAccess();
-  uint8_t v = detail::PortDeviceAt(port)->In8(port);
+  const detail::PortRoute& r = detail::PortRouteOf(port);
+  uint8_t v = r.plain ? *r.plain : r.device->In8(port);
   if (detail::g_port_traced) [[unlikely]]
     detail::TracePort(port, v, false, false);
   return v;
 }
 [[gnu::always_inline]] inline void OutB(uint16_t port, uint8_t value) {
   detail::SpendPortAccess();
-  detail::PortDeviceAt(port)->Out8(port, value);
+  const detail::PortRoute& r = detail::PortRouteOf(port);
+  if (r.plain)
+    *r.plain = value & r.mask;
+  else
+    r.device->Out8(port, value);
   if (detail::g_port_traced) [[unlikely]]
     detail::TracePort(port, value, true, false);
 }
 [[gnu::always_inline]] inline uint16_t InW(uint16_t port) {
   detail::SpendPortAccess();
-  uint16_t v = detail::PortDeviceAt(port)->In16(port);
+  uint16_t v = detail::PortRouteOf(port).device->In16(port);
   if (detail::g_port_traced) [[unlikely]]
     detail::TracePort(port, v, false, true);
   return v;
 }
 [[gnu::always_inline]] inline void OutW(uint16_t port, uint16_t value) {
   detail::SpendPortAccess();
-  detail::PortDeviceAt(port)->Out16(port, value);
+  detail::PortRouteOf(port).device->Out16(port, value);
   if (detail::g_port_traced) [[unlikely]]
     detail::TracePort(port, value, true, true);
 }

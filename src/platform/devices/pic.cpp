@@ -35,6 +35,8 @@ uint8_t Pic::In8(uint16_t port) {
 }
 
 void Pic::Out8(uint16_t port, uint8_t value) {
+  // The master's end of interrupt, which every timer interrupt ends with.
+  if (port == 0x20 && value == 0x20) return Eoi(0, -1);
   int chip = port >= 0xA0 ? 1 : 0;
   if (port & 1) {
     imr_[chip] = value;

@@ -48,6 +48,9 @@ std::string Lower(std::string s) {
 
 // The DOS name of a host entry in its folder; empty when DOS cannot see it.
 std::string DosNameIn(const std::string& dir, const std::string& host_name) {
+  // Most folders on the way to the start folder are named so, and a large one (the system's
+  // temporary folder) costs more to name whole than the rest of the start.
+  if (std::string plain = hostfs::PlainNameIn(dir, host_name); !plain.empty()) return plain;
   std::vector<hostfs::Entry> entries;
   if (hostfs::ListNames(dir, entries)) {
     for (const auto& e : entries)

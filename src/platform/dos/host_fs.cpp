@@ -1,5 +1,6 @@
 #include "platform/dos/host_fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -311,6 +312,59 @@ bool ListAndAlias(const std::string& host_dir, std::vector<Entry>& out) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether no other entry of the folder has the name but for case.
+bool AloneButForCase(const std::string& host_dir, const std::string& host_name) {
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (!dir) return false;
+  const std::string lower = Lower(host_name);
+  bool alone = true;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.size() == lower.size() && name != host_name && Lower(std::string(name)) == lower) {
+      alone = false;
+      break;
+    }
+  }
+  if (errno != 0) alone = false;
+  ::closedir(dir);
+  return alone;
+}
+
+// What PlainNameIn found, by folder and name, kept as a listing is: a PC booted again and
+// again looks its way up the same folders each time.
+std::map<std::pair<std::string, std::string>, Listing>& PlainNames() {
+  static std::map<std::pair<std::string, std::string>, Listing> found;
+  return found;
+}
+
+}  // namespace
+
+std::string PlainNameIn(const std::string& host_dir, const std::string& host_name) {
+  std::string plain = dosname::Plain(host_name);
+  if (plain.empty() || host_name.find('~') != std::string::npos) return {};
+  if (g_source && !g_source->ShownName(host_name).empty()) return {};
+  struct stat dir_st {};
+  if (::stat(host_dir.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return {};
+  auto& known = PlainNames();
+  const auto key = std::make_pair(host_dir, host_name);
+  auto it = known.find(key);
+  if (it != known.end() && Unchanged(it->second, dir_st)) return it->second.names[0].dos_name;
+  // A path through an archive does not stat, so what is found here is the host's own.
+  struct stat st {};
+  const std::string path = Join(host_dir, host_name);
+  const bool listed =
+      ::stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+  Entry found;
+  found.host_name = host_name;
+  if (listed && AloneButForCase(host_dir, host_name)) found.dos_name = plain;
+  if (known.size() >= kMaxListings) known.clear();
+  known[key] = Listing{dir_st.st_dev, dir_st.st_ino, dir_st.st_mtim, dir_st.st_ctim, {found}};
+  return found.dos_name;
+}
 
 bool List(const std::string& host_dir, std::vector<Entry>& out) {
   std::vector<Entry> named;

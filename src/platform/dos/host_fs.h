@@ -23,6 +23,11 @@ bool List(const std::string& host_dir, std::vector<Entry>& out);
 // The same entries with their host and DOS names only: what finding a name needs.
 bool ListNames(const std::string& host_dir, std::vector<Entry>& out);
 
+// The DOS name of one entry of a host folder where it can be told without naming the whole
+// folder: a name DOS holds as it stands, shown as itself, without the '~' that aliases carry,
+// and that no other entry shares but for case. Empty when only a listing can tell.
+std::string PlainNameIn(const std::string& host_dir, const std::string& host_name);
+
 // The entry of one host path, named dos_name; false when it is neither file nor folder.
 bool Stat(const std::string& host_path, const std::string& dos_name, Entry& out);
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/machine.h"
@@ -65,6 +65,7 @@ class Gf1Card : public PortDevice {
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
   void Out16(uint16_t port, uint16_t value) override;
+  uint8_t* PlainRegister(uint16_t port, uint8_t& mask) override;
 
   // Renders every frame whose time has come, and hands it to the sink.
   void RenderToNow();
@@ -104,7 +105,11 @@ class Gf1Card : public PortDevice {
   uint16_t base_;
   uint8_t irq_;
   uint32_t memory_bytes_;
-  std::vector<int8_t> memory_;
+  struct FreeBytes {
+    void operator()(int8_t* p) const { std::free(p); }
+  };
+  // Zero as the system gives it, page by page as it is first touched: a song fills little.
+  std::unique_ptr<int8_t[], FreeBytes> memory_;
   Gf1Voice voice_[kGf1MaxVoices];
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;

@@ -1,7 +1,9 @@
 #include "platform/devices/gf1/gf1.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <new>
 
 #include "platform/devices/gf1/gf1_mix_thread.h"
 #include "platform/devices/gf1/gf1_mixer.h"
@@ -28,23 +30,25 @@ uint32_t WithLow(uint32_t a, uint16_t lo) { return (a & ~0xFFFFu) | lo; }
 
 // Registers carried as words through P+104h (low byte) and P+105h (high byte).
 // Voice registers read at their number + 80h.
-uint8_t WriteNumber(uint8_t reg) {
+constexpr uint8_t WriteNumber(uint8_t reg) {
   return reg >= ReadNumber(kVoiceControl) && reg <= ReadNumber(kIrqSource)
              ? uint8_t(reg - kReadOffset)
              : reg;
 }
 
-bool IsWordRegister(uint8_t reg) {
+constexpr bool CarriedAsWord(uint8_t reg) {
   uint8_t r = WriteNumber(reg);
   return (r >= kFrequency && r <= kEndLow) || (r >= kVolume && r <= kPositionLow) || r == kDramLow;
 }
 
-// The voice and register selects do not touch the sound, so the frames before them need
-// not be made yet: the player's timer handler selects and reads a voice's control byte a
-// thousand times a second, and makes the card render only when it must.
-bool SelectPort(uint16_t offset) {
-  return offset == kVoiceSelectPort || offset == kRegisterSelectPort;
-}
+// By register number, made once: the data ports ask on every access.
+constexpr std::array<bool, 256> kWordRegisters = [] {
+  std::array<bool, 256> words{};
+  for (unsigned reg = 0; reg < words.size(); ++reg) words[reg] = CarriedAsWord(uint8_t(reg));
+  return words;
+}();
+
+bool IsWordRegister(uint8_t reg) { return kWordRegisters[reg]; }
 
 }  // namespace
 
@@ -52,8 +56,9 @@ Gf1Card::Gf1Card(uint16_t base, uint8_t irq, uint16_t kb)
     : base_(base),
       irq_(irq),
       memory_bytes_(uint32_t(kb) * 1024),
-      memory_(kGf1MaxBytes, 0),
+      memory_(static_cast<int8_t*>(std::calloc(kGf1MaxBytes, 1))),
       output_(std::make_unique<Gf1Output>()) {
+  if (!memory_) throw std::bad_alloc();
   frame_base_ = Now();
   next_frame_time_ = frame_base_;
 }
@@ -68,7 +73,7 @@ void Gf1Card::SetSink(Gf1Sink* sink) {
 void Gf1Card::SetSinkOnThread(Gf1Sink* sink) {
   SetSink(sink);
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
-  if (sink) mix_thread_ = std::make_unique<Gf1MixThread>(memory_.data(), sink);
+  if (sink) mix_thread_ = std::make_unique<Gf1MixThread>(memory_.get(), sink);
 #endif  // without threads the same frames are made on the program's own
 }
 
@@ -77,9 +82,31 @@ bool Gf1Card::Claims(uint16_t port) const {
   return off < kPortBlockSize || (off >= kPortBlock && off < kPortBlock + kPortBlockSize);
 }
 
+// The voice and register selects are plain registers, reached by the bus itself: they do
+// not touch the sound, so the frames before them need not be made yet. The player's timer
+// handler selects and reads a voice's control byte a thousand times a second, and makes the
+// card render only when it must.
+uint8_t* Gf1Card::PlainRegister(uint16_t port, uint8_t& mask) {
+  switch (uint16_t(port - base_)) {
+    case kVoiceSelectPort:
+      mask = kGf1MaxVoices - 1;
+      return &voice_select_;
+    case kRegisterSelectPort:
+      mask = 0xFF;
+      return &register_select_;
+    default:
+      return nullptr;
+  }
+}
+
 uint8_t Gf1Card::In8(uint16_t port) {
-  uint16_t offset = uint16_t(port - base_);
-  if (!SelectPort(offset) && !(offset == kDataHighPort && Settled(register_select_))) RenderToNow();
+  const uint16_t offset = uint16_t(port - base_);
+  if (offset == kDataHighPort) {
+    const uint8_t reg = register_select_;
+    if (!Settled(reg)) RenderToNow();
+    return IsWordRegister(reg) ? uint8_t(Register16(reg) >> 8) : Register8(reg);
+  }
+  if (offset != kVoiceSelectPort && offset != kRegisterSelectPort) RenderToNow();
   switch (offset) {
     case kIrqStatusPort: {
       uint8_t status = 0;
@@ -95,9 +122,6 @@ uint8_t Gf1Card::In8(uint16_t port) {
       return register_select_;
     case kDataLowPort:
       return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_)) : kNoAnswer;
-    case kDataHighPort:
-      return IsWordRegister(register_select_) ? uint8_t(Register16(register_select_) >> 8)
-                                              : Register8(register_select_);
     case kDramPort:
       return dram_address_ < memory_bytes_ ? uint8_t(memory_[dram_address_]) : 0x00;
     default:
@@ -107,8 +131,7 @@ uint8_t Gf1Card::In8(uint16_t port) {
 
 void Gf1Card::Out8(uint16_t port, uint8_t value) {
   uint16_t offset = uint16_t(port - base_);
-  // Selects change no sound and move no interrupt; the player makes most of its accesses so,
-  // and they take no more than a store.
+  // Selects change no sound and move no interrupt: they take no more than a store.
   if (offset == kVoiceSelectPort) {
     voice_select_ = value & (kGf1MaxVoices - 1);
   } else if (offset == kRegisterSelectPort) {
@@ -400,7 +423,7 @@ void Gf1Card::RenderFrames(uint64_t count) {
     size_t n = size_t(std::min<uint64_t>(count, kGf1BlockFrames));
     count -= n;
     if (!mix_thread_) {
-      output_->Make(voice_, voices_, voices_, memory_.data(), n, running, audible, sink_);
+      output_->Make(voice_, voices_, voices_, memory_.get(), n, running, audible, sink_);
     } else if (running) {
       Gf1MoveVoices(voice_, voices_, n);
     }

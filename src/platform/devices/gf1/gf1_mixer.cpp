@@ -27,9 +27,11 @@ struct Tables {
   std::array<uint32_t, 16> pan_left, pan_right;
   uint16_t quietest_audible = 0xFFFF;  // the least volume register value heard on a side
   Tables() {
+    // (1 + m / 256) × 2^(e − 16) in 65536ths, rounded half up: (256 + m) × 2^(e − 8), all in
+    // integers, which is what the exact product in doubles rounds to.
     for (uint32_t v = 0; v < 4096; ++v) {
       uint32_t e = v >> 8, m = v & 0xFF;
-      volume[v] = uint32_t(std::lround(std::ldexp(1.0 + m / 256.0, int(e) - 16) * 65536.0));
+      volume[v] = e >= 8 ? (256 + m) << (e - 8) : (256 + m + (1u << (7 - e))) >> (8 - e);
     }
     for (int p = 0; p < 16; ++p) {
       pan_left[p] = uint32_t(std::lround(std::sqrt((15 - p) / 15.0) * 32768.0));

@@ -1,5 +1,6 @@
-// The page's CPU while it plays: all of Chromium's processes, read from /proc over 20 s of
-// play, as a share of one core; and the sound's frames against the card's rate.
+// The page's CPU while it plays: the user and system time of all the browser's processes,
+// read from /proc over 20 s of play, as a share of one core; and the sound's frames against
+// the card's rate.
 //   node web_page_cpu.mjs BUILD_WEB_DIR LABEL
 import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -11,9 +12,27 @@ const [webDir, label] = process.argv.slice(2);
 const kSeconds = 20;
 const ticks = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
+// The browser this script started, and every process below it: another browser on the
+// machine is not counted.
+function browserPids() {
+  const pids = [];
+  const below = (pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
+    } catch { return []; }
+  };
+  const todo = below(process.pid).filter((pid) => Number(pid) !== server.pid);
+  while (todo.length) {
+    const pid = todo.pop();
+    pids.push(pid);
+    todo.push(...below(pid));
+  }
+  return pids;
+}
+
 function chromiumTicks() {
   let sum = 0;
-  for (const pid of execFileSync('pgrep', ['-f', 'chromium']).toString().trim().split('\n')) {
+  for (const pid of browserPids()) {
     try {
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
       sum += Number(fields[11]) + Number(fields[12]);

@@ -12,13 +12,16 @@
   const startButton = document.getElementById('start');
   const saveButton = document.getElementById('save');
   const screen = canvas.getContext('2d', { alpha: false });
-  let image = null;
+  let image = null;     // the picture as the canvas is to show it
+  let changed = null;   // its rows { first, end } not on the canvas yet
+  let painting = 0;     // the animation frame that puts them there
 
   let module = null;
   let audio = null;
   let node = null;
-  let given = 0;   // frames handed to the worklet
-  let taken = 0;   // frames the worklet has played
+  let given = 0;   // frames handed to the worklet, less those it let go
+  let report = { taken: 0, at: 0, dry: true };  // the worklet's last word
+  let taken = 0;   // frames the worklet has played, as far as the page knows
   let state = 'loading';
   let seconds = 0;
   let mode = 'text';
@@ -28,10 +31,22 @@
 
   function say(text) { line.textContent = text; }
 
+  // What the worklet has played: its last count, and since then what the context's clock
+  // has rendered, unless it was dry; never more than it was given.
+  function played() {
+    let now = report.taken;
+    if (audio && !report.dry) {
+      const rendered = Math.round(audio.currentTime * audio.sampleRate) - report.at;
+      now = Math.min(given, now + Math.max(0, rendered));
+    }
+    taken = Math.max(taken, now);
+    return taken;
+  }
+
   // What qvmod calls while it runs.
   const page = {
     rate: () => (audio ? audio.sampleRate : kCardRate),
-    held: () => Math.max(0, given - taken),
+    held: () => Math.max(0, given - played()),
     give(samples) {
       const copy = new Float32Array(samples);
       given += copy.length / 2;
@@ -39,20 +54,24 @@
     },
     stop() { if (node) node.port.postMessage('stop'); },
     // Rows from `first` on, as 0xAARRGGBB; the canvas holds the picture at its own size
-    // and the page shows it at 4:3, as the window does.
+    // and the page shows it at 4:3, as the window does. Each frame the browser paints
+    // costs far more than the pixels in it, so what changed is put on the canvas once, when
+    // the browser is about to paint, and not at all while the page is hidden.
     draw(argb, width, height, first, screenMode) {
       mode = screenMode === 0x13 ? '13h' : 'text';
-      if (canvas.width !== width || canvas.height !== height || !image) {
-        canvas.width = width;
-        canvas.height = height;
-        image = screen.createImageData(width, height);
+      if (!image || image.width !== width || image.height !== height) {
+        image = new ImageData(width, height);
+        changed = { first: 0, end: height };
       }
       const rgba = new Uint32Array(image.data.buffer, first * width * 4, argb.length);
       for (let i = 0; i < argb.length; ++i) {
         const p = argb[i];
         rgba[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
       }
-      screen.putImageData(image, 0, 0, 0, first, width, argb.length / width);
+      const end = first + argb.length / width;
+      changed = changed ? { first: Math.min(changed.first, first), end: Math.max(changed.end, end) }
+                        : { first, end };
+      if (!painting) painting = requestAnimationFrame(paint);
     },
     clock(at) { seconds = at; },
     nextKey: () => keys.shift(),
@@ -63,6 +82,17 @@
     },
   };
 
+  function paint() {
+    painting = 0;
+    if (!changed) return;
+    if (canvas.width !== image.width || canvas.height !== image.height) {
+      canvas.width = image.width;
+      canvas.height = image.height;
+    }
+    screen.putImageData(image, 0, 0, 0, changed.first, image.width, changed.end - changed.first);
+    changed = null;
+  }
+
   function words(list) { return list.join('\n'); }
 
   async function openSound() {
@@ -70,7 +100,10 @@
     audio = new AudioContext({ sampleRate: kCardRate, latencyHint: 'playback' });
     await audio.audioWorklet.addModule('qvmod-worklet.js');
     node = new AudioWorkletNode(audio, 'qvmod-sound', { outputChannelCount: [2] });
-    node.port.onmessage = (e) => { taken = e.data; };
+    node.port.onmessage = (e) => {
+      given -= e.data.dropped;
+      report = e.data;
+    };
     node.connect(audio.destination);
   }
 
@@ -218,7 +251,7 @@
   startButton.addEventListener('click', () => start(song));
 
   window.qvmod = {
-    status: () => ({ state, seconds, frames: taken, mode }),
+    status: () => ({ state, seconds, frames: played(), mode }),
     renderWav,
   };
 

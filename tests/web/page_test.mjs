@@ -28,10 +28,10 @@ function serve(dir) {
   });
 }
 
-async function waitFor(page, test, what, seconds = 20) {
+async function waitFor(page, test, what, seconds = 20, arg = undefined) {
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
-    if (await page.evaluate(test)) return true;
+    if (await page.evaluate(test, arg)) return true;
     await page.waitForTimeout(100);
   }
   check(false, what + ' (timed out)');
@@ -104,6 +104,35 @@ try {
   await missing.waitForFunction(() => /Cannot fetch NOSUCH.MOD/.test(document.getElementById('line').textContent),
                                 null, { timeout: 20000 }).then(() => check(true, 'a missing song is said so'),
                                                                () => check(false, 'a missing song is said so'));
+
+  // n and p step through the songs folder, where a song dropped while another plays joins
+  // it: n to the next; p within 3 s to the previous, later to the start of this one.
+  const list = await browser.newPage();
+  list.on('console', (m) => console.log('page: ' + m.text()));
+  await list.goto(`http://127.0.0.1:${port}/qvmod.html?song=DEMO.MOD`);
+  const line = () => list.evaluate(() => document.getElementById('line').textContent);
+  const playing = (name, below) => waitFor(list, ([name, below]) =>
+    document.getElementById('line').textContent === 'Playing ' + name &&
+    window.qvmod.status().state === 'playing' && window.qvmod.status().seconds < below,
+    `"Playing ${name}" from its start`, 20, [name, below]);
+  const step = async (key, name, below, what) => {
+    await list.focus('#screen');
+    await list.keyboard.press(key);
+    check(await playing(name, below), `${what} (${await line()})`);
+  };
+  if (await waitFor(list, () => window.qvmod && window.qvmod.status().seconds > 1, 'the demo plays')) {
+    await list.setInputFiles('#pick', { name: 'SECOND.MOD', mimeType: 'audio/x-mod',
+                                        buffer: readFileSync(join(webDir, 'DEMO.MOD')) });
+    await waitFor(list, () => /SECOND.MOD is in the songs folder/.test(
+      document.getElementById('line').textContent), 'the dropped song joins the folder');
+    const before = (await status(list)).seconds;
+    await step('n', 'SECOND.MOD', before, 'n goes to the next song of the folder');
+    await step('p', 'DEMO.MOD', 100, 'p within 3 s goes back a song');
+    await list.waitForTimeout(4500);
+    const later = (await status(list)).seconds;
+    await step('p', 'DEMO.MOD', later - 1, 'p later goes back to the start of this song');
+    await step('Escape', 'SECOND.MOD', 100, 'Esc, with more songs in the folder, goes on to the next');
+  }
 } finally {
   await browser.close();
   server.kill();

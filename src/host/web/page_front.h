@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/audio/audio_stream.h"
+#include "host/keys/host_keys.h"
 #include "host/keys/live_keys.h"
 #include "host/run/realtime_pacer.h"
 #include "host/run/run_outputs.h"
@@ -40,6 +41,8 @@ class PageScreen final : public Display, public KeySource {
   void Wait(std::chrono::nanoseconds up_to) override;
   // The PC's screen as it is now, at the end of a run.
   void ShowPresent();
+  // The host's keys of a song's run: n and p step through the songs folder.
+  void SetHostControl(HostControl* control) { keys_.SetHost(control); }
 
  private:
   void Draw();

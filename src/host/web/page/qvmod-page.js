@@ -74,6 +74,12 @@
       if (!painting) painting = requestAnimationFrame(paint);
     },
     clock(at) { seconds = at; },
+    // The song of the folder that plays now: n and p go from one to another.
+    song(name) {
+      song = name;
+      saveButton.disabled = false;
+      say('Playing ' + name);
+    },
     nextKey: () => keys.shift(),
     paused: () => state === 'paused',
     note(text) {
@@ -119,7 +125,7 @@
     running = module.ccall('qvmod_run', 'number', ['string'], [words(args)], { async: true });
     try {
       const code = await running;
-      say(code === 0 || code === 255 ? (name || 'qvmod') + ' ended'
+      say(code === 0 || code === 255 ? (song || 'qvmod') + ' ended'
                                      : 'qvmod ended with exit code ' + code);
     } catch (e) {
       say('qvmod stopped: ' + e);
@@ -128,8 +134,13 @@
     state = 'ended';
   }
 
+  // The folder's time is moved on by hand, as the page's in-memory files do not, so that
+  // the PC's DOS, which lists a folder anew only when its time changes, sees the song.
+  let folderStamp = 0;
   function keep(name, bytes) {
     module.FS.writeFile(kSongsDir + name, bytes);
+    folderStamp = Math.max(Date.now(), folderStamp + 1);
+    module.FS.utime(kSongsDir, folderStamp, folderStamp);
   }
 
   async function take(file) {

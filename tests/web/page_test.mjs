@@ -2,7 +2,7 @@
 // served on the loopback as plain static files.
 //   node page_test.mjs BUILD_WEB_DIR LINUX_QVMOD
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, copyFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, copyFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -50,10 +50,24 @@ const browser = await chromium.launch({
 try {
   const page = await browser.newPage();
   page.on('console', (m) => console.log('page: ' + m.text()));
+  // Every text of the page's line, from its first on.
+  await page.addInitScript(() => {
+    window.lines = [];
+    new MutationObserver(() => {
+      const line = document.getElementById('line');
+      if (line) window.lines.push(line.textContent);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
   await page.goto(`http://127.0.0.1:${port}/qvmod.html?song=DEMO.MOD`);
   if (await waitFor(page, () => window.qvmod && window.qvmod.status().state === 'playing',
                     'the demo plays')) {
     check(true, 'the demo reaches "playing"');
+    const kilobytes = ['qvmod.wasm', 'qvmod.data'].reduce(
+      (sum, name) => sum + Math.ceil(statSync(join(webDir, name)).size / 1024), 0);
+    const loading = (await page.evaluate(() => window.lines)).filter((l) => l.startsWith('Loading qvmod:'));
+    const whole = `Loading qvmod: ${kilobytes.toLocaleString('en')} of ${kilobytes.toLocaleString('en')} KB`;
+    check(loading.length > 1 && loading.at(-1) === whole,
+          `the line counts the load up to "${whole}": ${loading.length} lines, the last "${loading.at(-1)}"`);
     await waitFor(page, () => window.qvmod.status().frames > 0, 'sound reaches the worklet');
     const a = await page.evaluate(() => [window.qvmod.status().frames, performance.now()]);
     await page.waitForTimeout(3000);

@@ -135,12 +135,12 @@
   }
 
   // The folder's time is moved on by hand, as the page's in-memory files do not, so that
-  // the PC's DOS, which lists a folder anew only when its time changes, sees the song.
-  let folderStamp = 0;
+  // the PC's DOS, which lists a folder anew only when its time changes, sees the song. The
+  // time is seen in whole seconds: each step is one at least.
   function keep(name, bytes) {
     module.FS.writeFile(kSongsDir + name, bytes);
-    folderStamp = Math.max(Date.now(), folderStamp + 1);
-    module.FS.utime(kSongsDir, folderStamp, folderStamp);
+    const stamp = Math.max(Date.now(), module.FS.stat(kSongsDir).mtime.getTime() + 1000);
+    module.FS.utime(kSongsDir, stamp, stamp);
   }
 
   async function take(file) {
@@ -187,7 +187,7 @@
   // The bytes that --headless --time-limit SECONDS --quiet-end --wav writes, from a
   // qvmod of its own, so that the one playing goes on.
   async function renderWav(name, limit) {
-    const renderer = await createQvmod({ qvmodPage: null });
+    const renderer = await instance(null);
     const from = kSongsDir + name;
     if (!module.FS.analyzePath(from).exists && !(await fetchSong(name))) {
       throw new Error('no song ' + name);
@@ -266,11 +266,57 @@
     renderWav,
   };
 
-  createQvmod({
-    qvmodPage: page,
-    setStatus: (text) => { if (text) say(text); },
-  }).then(async (instance) => {
-    module = instance;
+  // qvmod's code and files, fetched once for the player and its renders.
+  let files = null;
+
+  // Fetches the code and the files side by side, saying how far it has come.
+  async function load(names) {
+    const soFar = names.map(() => 0);
+    const totals = names.map(() => 0);
+    const kilobytes = (n) => Math.ceil(n / 1024).toLocaleString('en');
+    const show = () => {
+      const got = soFar.reduce((a, b) => a + b);
+      const all = totals.every((t) => t > 0) ? totals.reduce((a, b) => a + b) : 0;
+      say('Loading qvmod: ' + kilobytes(got) + (all ? ' of ' + kilobytes(all) : '') + ' KB');
+    };
+    show();
+    return Promise.all(names.map(async (name, i) => {
+      const response = await fetch(name);
+      if (!response.ok) throw new Error(name + ': the site answers ' + response.status);
+      totals[i] = Number(response.headers.get('Content-Length') || 0);
+      const chunks = [];
+      for (const reader = response.body.getReader(); ;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        soFar[i] += value.length;
+        show();
+      }
+      const bytes = new Uint8Array(soFar[i]);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      return bytes.buffer;
+    }));
+  }
+
+  // A qvmod of the code and files fetched; each has its own copy of the files.
+  function instance(pageSide) {
+    return createQvmod({
+      qvmodPage: pageSide,
+      wasmBinary: files.wasm,
+      getPreloadedPackage: () => files.data.slice(0),
+    });
+  }
+
+  load(['qvmod.wasm', 'qvmod.data']).then(([wasm, data]) => {
+    files = { wasm, data };
+    say('Starting qvmod...');
+    return instance(page);
+  }).then(async (player) => {
+    module = player;
     state = 'ready';
     const asked = new URLSearchParams(location.search).get('song');
     song = asked ? asked.split('/').pop() : null;
@@ -285,5 +331,5 @@
       say('Click to start' + (song ? ' ' + song : ''));
       startButton.hidden = false;
     }
-  }, (e) => say('qvmod did not load: ' + e));
+  }, (e) => say('qvmod did not load: ' + (e.message || e)));
 })();

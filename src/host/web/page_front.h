@@ -51,6 +51,7 @@ class PageScreen final : public Display, public KeySource {
   PageAudio* audio_;
   ScreenHistory history_;
   Picture shown_;
+  std::vector<uint32_t> rgba_;  // the rows changed, as the canvas takes them
   LiveKeys keys_;
 };
 

@@ -53,22 +53,19 @@
       node.port.postMessage(copy, [copy.buffer]);
     },
     stop() { if (node) node.port.postMessage('stop'); },
-    // Rows from `first` on, as 0xAARRGGBB; the canvas holds the picture at its own size
-    // and the page shows it at 4:3, as the window does. Each frame the browser paints
-    // costs far more than the pixels in it, so what changed is put on the canvas once, when
-    // the browser is about to paint, and not at all while the page is hidden.
-    draw(argb, width, height, first, screenMode) {
+    // Rows from `first` on, as bytes red, green, blue, alpha; the canvas holds the picture
+    // at its own size and the page shows it at 4:3, as the window does. Each frame the
+    // browser paints costs far more than the pixels in it, so what changed is put on the
+    // canvas once, when the browser is about to paint, and not at all while the page is
+    // hidden.
+    draw(rgba, width, height, first, screenMode) {
       mode = screenMode === 0x13 ? '13h' : 'text';
       if (!image || image.width !== width || image.height !== height) {
         image = new ImageData(width, height);
         changed = { first: 0, end: height };
       }
-      const rgba = new Uint32Array(image.data.buffer, first * width * 4, argb.length);
-      for (let i = 0; i < argb.length; ++i) {
-        const p = argb[i];
-        rgba[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-      }
-      const end = first + argb.length / width;
+      image.data.set(rgba, first * width * 4);
+      const end = first + rgba.length / (4 * width);
       changed = changed ? { first: Math.min(changed.first, first), end: Math.max(changed.end, end) }
                         : { first, end };
       if (!painting) painting = requestAnimationFrame(paint);

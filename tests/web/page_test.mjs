@@ -146,6 +146,9 @@ try {
     const later = (await status(list)).seconds;
     await step('p', 'DEMO.MOD', later - 1, 'p later goes back to the start of this song');
     await step('Escape', 'SECOND.MOD', 100, 'Esc, with more songs in the folder, goes on to the next');
+    await list.keyboard.press('Space');
+    await waitFor(list, () => window.qvmod.status().state === 'paused', 'Space pauses');
+    await step('p', 'DEMO.MOD', 100, 'p goes on from a pause, to the previous song');
   }
 } finally {
   await browser.close();

@@ -100,8 +100,8 @@ void PageScreen::Draw() {
     const uint32_t p = shown_.argb[begin + i];
     rgba_[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
   }
-  PageDraw(reinterpret_cast<const uint8_t*>(rgba_.data()), shown_.width, shown_.height, from,
-           rows, shown_.mode);
+  PageDraw(reinterpret_cast<const uint8_t*>(rgba_.data()), shown_.width, shown_.height, from, rows,
+           shown_.mode);
   std::fill(shown_.dirty.begin(), shown_.dirty.end(), false);
 }
 

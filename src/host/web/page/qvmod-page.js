@@ -237,6 +237,8 @@
       if (event === 0) pause();
       return;
     }
+    // n and p go on from a pause, as the song they leave for plays at once.
+    if (state === 'paused' && event === 0 && (e.code === 'KeyN' || e.code === 'KeyP')) pause();
     keys.push({ code: e.code, key: e.key, event });
   }
 

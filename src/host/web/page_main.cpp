@@ -116,6 +116,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qvmod_run(const char* command_line) {
     host::Options run = options;
     host::RunContext run_context = context;
     if (!song.empty()) host::ForListItem(song, run, run_context);
+    // n and p are the host's even with one song in the folder, which may grow meanwhile.
     host::HostControl control(true);
     std::optional<int> code = PlayOnPage(run, run_context, font, song.empty() ? nullptr : &control);
     int last = code ? *code : host::kBadCommandLine;

@@ -5,7 +5,8 @@
 # - the page's qvmod.wasm, gzipped;
 # - the page's CPU while it plays the demo (all of Chromium's processes, as a share of one
 #   core), and whether its sound kept the card's rate, once on an idle machine and once
-#   under `stress-ng --cpu $(nproc)`.
+#   under `stress-ng --cpu $(nproc)`; and beside it what the browser itself costs for the
+#   sound alone and for the canvas alone.
 #
 #   bench/web.sh BUILD_DIR BUILD_WEB_DIR [RUNS]
 #
@@ -19,8 +20,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build/DEMO.MOD" "$work/"
 
-cpu_of() {  # prints the user+system seconds of a command
-  /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -1 | awk '{ print $1 + $2 }'
+cpu_of() {  # prints the user+system seconds of a command, to the millisecond
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -40,6 +42,9 @@ echo "CPU per audio second (demo, medians of $runs, $(nproc) cores):"
 echo "  Linux $linux_us us, node $node_us us: $(awk -v a="$node_us" -v b="$linux_us" 'BEGIN { printf "%.2f", a / b }') x"
 echo "qvmod.wasm: $(stat -c %s "$web/qvmod.wasm") bytes, $(gzip -9c "$web/qvmod.wasm" | wc -c) gzipped"
 
+echo "The browser alone, 20 s of each of the page's kinds of work (bench/web_floor.html):"
+node "$here/bench/web_page_cpu.mjs" "$web" "silence through the worklet" "web_floor.html?work=sound"
+node "$here/bench/web_page_cpu.mjs" "$web" "a canvas put 30 times a second" "web_floor.html?work=canvas"
 echo "The page playing the demo for 20 s:"
 node "$here/bench/web_page_cpu.mjs" "$web" idle
 stress-ng --cpu "$(nproc)" --quiet &

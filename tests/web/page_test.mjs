@@ -2,7 +2,7 @@
 // served on the loopback as plain static files.
 //   node page_test.mjs BUILD_WEB_DIR LINUX_QVMOD
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, copyFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, copyFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -28,10 +28,10 @@ function serve(dir) {
   });
 }
 
-async function waitFor(page, test, what, seconds = 20) {
+async function waitFor(page, test, what, seconds = 20, arg = undefined) {
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
-    if (await page.evaluate(test)) return true;
+    if (await page.evaluate(test, arg)) return true;
     await page.waitForTimeout(100);
   }
   check(false, what + ' (timed out)');
@@ -50,10 +50,24 @@ const browser = await chromium.launch({
 try {
   const page = await browser.newPage();
   page.on('console', (m) => console.log('page: ' + m.text()));
+  // Every text of the page's line, from its first on.
+  await page.addInitScript(() => {
+    window.lines = [];
+    new MutationObserver(() => {
+      const line = document.getElementById('line');
+      if (line) window.lines.push(line.textContent);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
   await page.goto(`http://127.0.0.1:${port}/qvmod.html?song=DEMO.MOD`);
   if (await waitFor(page, () => window.qvmod && window.qvmod.status().state === 'playing',
                     'the demo plays')) {
     check(true, 'the demo reaches "playing"');
+    const kilobytes = ['qvmod.wasm', 'qvmod.data'].reduce(
+      (sum, name) => sum + Math.ceil(statSync(join(webDir, name)).size / 1024), 0);
+    const loading = (await page.evaluate(() => window.lines)).filter((l) => l.startsWith('Loading qvmod:'));
+    const whole = `Loading qvmod: ${kilobytes.toLocaleString('en')} of ${kilobytes.toLocaleString('en')} KB`;
+    check(loading.length > 1 && loading.at(-1) === whole,
+          `the line counts the load up to "${whole}": ${loading.length} lines, the last "${loading.at(-1)}"`);
     await waitFor(page, () => window.qvmod.status().frames > 0, 'sound reaches the worklet');
     const a = await page.evaluate(() => [window.qvmod.status().frames, performance.now()]);
     await page.waitForTimeout(3000);
@@ -104,6 +118,38 @@ try {
   await missing.waitForFunction(() => /Cannot fetch NOSUCH.MOD/.test(document.getElementById('line').textContent),
                                 null, { timeout: 20000 }).then(() => check(true, 'a missing song is said so'),
                                                                () => check(false, 'a missing song is said so'));
+
+  // n and p step through the songs folder, where a song dropped while another plays joins
+  // it: n to the next; p within 3 s to the previous, later to the start of this one.
+  const list = await browser.newPage();
+  list.on('console', (m) => console.log('page: ' + m.text()));
+  await list.goto(`http://127.0.0.1:${port}/qvmod.html?song=DEMO.MOD`);
+  const line = () => list.evaluate(() => document.getElementById('line').textContent);
+  const playing = (name, below) => waitFor(list, ([name, below]) =>
+    document.getElementById('line').textContent === 'Playing ' + name &&
+    window.qvmod.status().state === 'playing' && window.qvmod.status().seconds < below,
+    `"Playing ${name}" from its start`, 20, [name, below]);
+  const step = async (key, name, below, what) => {
+    await list.focus('#screen');
+    await list.keyboard.press(key);
+    check(await playing(name, below), `${what} (${await line()})`);
+  };
+  if (await waitFor(list, () => window.qvmod && window.qvmod.status().seconds > 1, 'the demo plays')) {
+    await list.setInputFiles('#pick', { name: 'SECOND.MOD', mimeType: 'audio/x-mod',
+                                        buffer: readFileSync(join(webDir, 'DEMO.MOD')) });
+    await waitFor(list, () => /SECOND.MOD is in the songs folder/.test(
+      document.getElementById('line').textContent), 'the dropped song joins the folder');
+    const before = (await status(list)).seconds;
+    await step('n', 'SECOND.MOD', before, 'n goes to the next song of the folder');
+    await step('p', 'DEMO.MOD', 100, 'p within 3 s goes back a song');
+    await list.waitForTimeout(4500);
+    const later = (await status(list)).seconds;
+    await step('p', 'DEMO.MOD', later - 1, 'p later goes back to the start of this song');
+    await step('Escape', 'SECOND.MOD', 100, 'Esc, with more songs in the folder, goes on to the next');
+    await list.keyboard.press('Space');
+    await waitFor(list, () => window.qvmod.status().state === 'paused', 'Space pauses');
+    await step('p', 'DEMO.MOD', 100, 'p goes on from a pause, to the previous song');
+  }
 } finally {
   await browser.close();
   server.kill();

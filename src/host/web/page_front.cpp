@@ -46,15 +46,13 @@ EM_JS(void, PageClock, (double seconds), {
 EM_JS(void, PageWorkletStop, (), {
   if (Module.qvmodPage) Module.qvmodPage.stop();
 });
-// Rows first to last (inclusive) of the picture changed.
-EM_JS(void, PageDraw, (const uint32_t* argb, int width, int height, int first, int last, int mode),
-      {
-        if (Module.qvmodPage) {
-          Module.qvmodPage.draw(
-              HEAPU32.subarray((argb >> 2) + first * width, (argb >> 2) + (last + 1) * width),
-              width, height, first, mode);
-        }
-      });
+// Rows from `first` on of the picture changed: `rows` rows of bytes red, green, blue, alpha.
+EM_JS(void, PageDraw, (const uint8_t* rgba, int width, int height, int first, int rows, int mode), {
+  if (Module.qvmodPage) {
+    Module.qvmodPage.draw(HEAPU8.subarray(rgba, rgba + 4 * width * rows), width, height, first,
+                          mode);
+  }
+});
 
 PageAudio::PageAudio(int rate) : AudioStream(rate, kFeed) {}
 
@@ -91,8 +89,19 @@ void PageScreen::Draw() {
   auto first = std::find(shown_.dirty.begin(), shown_.dirty.end(), true);
   if (first == shown_.dirty.end()) return;
   auto last = std::find(shown_.dirty.rbegin(), shown_.dirty.rend(), true);
-  PageDraw(shown_.argb.data(), shown_.width, shown_.height, int(first - shown_.dirty.begin()),
-           int(shown_.dirty.rend() - last) - 1, shown_.mode);
+  const int from = int(first - shown_.dirty.begin());
+  const int rows = int(shown_.dirty.rend() - last) - from;
+  // The canvas's byte order, made here: a loop in the page's script costs several times
+  // as much.
+  const size_t begin = size_t(from * shown_.width);
+  const size_t count = size_t(rows * shown_.width);
+  rgba_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = shown_.argb[begin + i];
+    rgba_[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+  }
+  PageDraw(reinterpret_cast<const uint8_t*>(rgba_.data()), shown_.width, shown_.height, from, rows,
+           shown_.mode);
   std::fill(shown_.dirty.begin(), shown_.dirty.end(), false);
 }
 

@@ -9,6 +9,7 @@
 
 #include "host/audio/audio_stream.h"
 #include "host/base/run_outputs.h"
+#include "host/keys/host_keys.h"
 #include "host/keys/live_keys.h"
 #include "host/run/realtime_pacer.h"
 #include "host/screen/console_font.h"
@@ -40,6 +41,8 @@ class PageScreen final : public Display, public KeySource {
   void Wait(std::chrono::nanoseconds up_to) override;
   // The PC's screen as it is now, at the end of a run.
   void ShowPresent();
+  // The host's keys of a song's run: n and p step through the songs folder.
+  void SetHostControl(HostControl* control) { keys_.SetHost(control); }
 
  private:
   void Draw();
@@ -48,6 +51,7 @@ class PageScreen final : public Display, public KeySource {
   PageAudio* audio_;
   ScreenHistory history_;
   Picture shown_;
+  std::vector<uint32_t> rgba_;  // the rows changed, as the canvas takes them
   LiveKeys keys_;
 };
 

@@ -12,13 +12,16 @@
   const startButton = document.getElementById('start');
   const saveButton = document.getElementById('save');
   const screen = canvas.getContext('2d', { alpha: false });
-  let image = null;
+  let image = null;     // the picture as the canvas is to show it
+  let changed = null;   // its rows { first, end } not on the canvas yet
+  let painting = 0;     // the animation frame that puts them there
 
   let module = null;
   let audio = null;
   let node = null;
-  let given = 0;   // frames handed to the worklet
-  let taken = 0;   // frames the worklet has played
+  let given = 0;   // frames handed to the worklet, less those it let go
+  let report = { taken: 0, at: 0, dry: true };  // the worklet's last word
+  let taken = 0;   // frames the worklet has played, as far as the page knows
   let state = 'loading';
   let seconds = 0;
   let mode = 'text';
@@ -28,33 +31,52 @@
 
   function say(text) { line.textContent = text; }
 
+  // What the worklet has played: its last count, and since then what the context's clock
+  // has rendered, unless it was dry; never more than it was given.
+  function played() {
+    let now = report.taken;
+    if (audio && !report.dry) {
+      const rendered = Math.round(audio.currentTime * audio.sampleRate) - report.at;
+      now = Math.min(given, now + Math.max(0, rendered));
+    }
+    taken = Math.max(taken, now);
+    return taken;
+  }
+
   // What qvmod calls while it runs.
   const page = {
     rate: () => (audio ? audio.sampleRate : kCardRate),
-    held: () => Math.max(0, given - taken),
+    held: () => Math.max(0, given - played()),
     give(samples) {
       const copy = new Float32Array(samples);
       given += copy.length / 2;
       node.port.postMessage(copy, [copy.buffer]);
     },
     stop() { if (node) node.port.postMessage('stop'); },
-    // Rows from `first` on, as 0xAARRGGBB; the canvas holds the picture at its own size
-    // and the page shows it at 4:3, as the window does.
-    draw(argb, width, height, first, screenMode) {
+    // Rows from `first` on, as bytes red, green, blue, alpha; the canvas holds the picture
+    // at its own size and the page shows it at 4:3, as the window does. Each frame the
+    // browser paints costs far more than the pixels in it, so what changed is put on the
+    // canvas once, when the browser is about to paint, and not at all while the page is
+    // hidden.
+    draw(rgba, width, height, first, screenMode) {
       mode = screenMode === 0x13 ? '13h' : 'text';
-      if (canvas.width !== width || canvas.height !== height || !image) {
-        canvas.width = width;
-        canvas.height = height;
-        image = screen.createImageData(width, height);
+      if (!image || image.width !== width || image.height !== height) {
+        image = new ImageData(width, height);
+        changed = { first: 0, end: height };
       }
-      const rgba = new Uint32Array(image.data.buffer, first * width * 4, argb.length);
-      for (let i = 0; i < argb.length; ++i) {
-        const p = argb[i];
-        rgba[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-      }
-      screen.putImageData(image, 0, 0, 0, first, width, argb.length / width);
+      image.data.set(rgba, first * width * 4);
+      const end = first + rgba.length / (4 * width);
+      changed = changed ? { first: Math.min(changed.first, first), end: Math.max(changed.end, end) }
+                        : { first, end };
+      if (!painting) painting = requestAnimationFrame(paint);
     },
     clock(at) { seconds = at; },
+    // The song of the folder that plays now: n and p go from one to another.
+    song(name) {
+      song = name;
+      saveButton.disabled = false;
+      say('Playing ' + name);
+    },
     nextKey: () => keys.shift(),
     paused: () => state === 'paused',
     note(text) {
@@ -63,6 +85,17 @@
     },
   };
 
+  function paint() {
+    painting = 0;
+    if (!changed) return;
+    if (canvas.width !== image.width || canvas.height !== image.height) {
+      canvas.width = image.width;
+      canvas.height = image.height;
+    }
+    screen.putImageData(image, 0, 0, 0, changed.first, image.width, changed.end - changed.first);
+    changed = null;
+  }
+
   function words(list) { return list.join('\n'); }
 
   async function openSound() {
@@ -70,7 +103,10 @@
     audio = new AudioContext({ sampleRate: kCardRate, latencyHint: 'playback' });
     await audio.audioWorklet.addModule('qvmod-worklet.js');
     node = new AudioWorkletNode(audio, 'qvmod-sound', { outputChannelCount: [2] });
-    node.port.onmessage = (e) => { taken = e.data; };
+    node.port.onmessage = (e) => {
+      given -= e.data.dropped;
+      report = e.data;
+    };
     node.connect(audio.destination);
   }
 
@@ -86,7 +122,7 @@
     running = module.ccall('qvmod_run', 'number', ['string'], [words(args)], { async: true });
     try {
       const code = await running;
-      say(code === 0 || code === 255 ? (name || 'qvmod') + ' ended'
+      say(code === 0 || code === 255 ? (song || 'qvmod') + ' ended'
                                      : 'qvmod ended with exit code ' + code);
     } catch (e) {
       say('qvmod stopped: ' + e);
@@ -95,8 +131,13 @@
     state = 'ended';
   }
 
+  // The folder's time is moved on by hand, as the page's in-memory files do not, so that
+  // the PC's DOS, which lists a folder anew only when its time changes, sees the song. The
+  // time is seen in whole seconds: each step is one at least.
   function keep(name, bytes) {
     module.FS.writeFile(kSongsDir + name, bytes);
+    const stamp = Math.max(Date.now(), module.FS.stat(kSongsDir).mtime.getTime() + 1000);
+    module.FS.utime(kSongsDir, stamp, stamp);
   }
 
   async function take(file) {
@@ -143,7 +184,7 @@
   // The bytes that --headless --time-limit SECONDS --quiet-end --wav writes, from a
   // qvmod of its own, so that the one playing goes on.
   async function renderWav(name, limit) {
-    const renderer = await createQvmod({ qvmodPage: null });
+    const renderer = await instance(null);
     const from = kSongsDir + name;
     if (!module.FS.analyzePath(from).exists && !(await fetchSong(name))) {
       throw new Error('no song ' + name);
@@ -196,6 +237,8 @@
       if (event === 0) pause();
       return;
     }
+    // n and p go on from a pause, as the song they leave for plays at once.
+    if (state === 'paused' && event === 0 && (e.code === 'KeyN' || e.code === 'KeyP')) pause();
     keys.push({ code: e.code, key: e.key, event });
   }
 
@@ -218,15 +261,61 @@
   startButton.addEventListener('click', () => start(song));
 
   window.qvmod = {
-    status: () => ({ state, seconds, frames: taken, mode }),
+    status: () => ({ state, seconds, frames: played(), mode }),
     renderWav,
   };
 
-  createQvmod({
-    qvmodPage: page,
-    setStatus: (text) => { if (text) say(text); },
-  }).then(async (instance) => {
-    module = instance;
+  // qvmod's code and files, fetched once for the player and its renders.
+  let files = null;
+
+  // Fetches the code and the files side by side, saying how far it has come.
+  async function load(names) {
+    const soFar = names.map(() => 0);
+    const totals = names.map(() => 0);
+    const kilobytes = (n) => Math.ceil(n / 1024).toLocaleString('en');
+    const show = () => {
+      const got = soFar.reduce((a, b) => a + b);
+      const all = totals.every((t) => t > 0) ? totals.reduce((a, b) => a + b) : 0;
+      say('Loading qvmod: ' + kilobytes(got) + (all ? ' of ' + kilobytes(all) : '') + ' KB');
+    };
+    show();
+    return Promise.all(names.map(async (name, i) => {
+      const response = await fetch(name);
+      if (!response.ok) throw new Error(name + ': the site answers ' + response.status);
+      totals[i] = Number(response.headers.get('Content-Length') || 0);
+      const chunks = [];
+      for (const reader = response.body.getReader(); ;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        soFar[i] += value.length;
+        show();
+      }
+      const bytes = new Uint8Array(soFar[i]);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      return bytes.buffer;
+    }));
+  }
+
+  // A qvmod of the code and files fetched; each has its own copy of the files.
+  function instance(pageSide) {
+    return createQvmod({
+      qvmodPage: pageSide,
+      wasmBinary: files.wasm,
+      getPreloadedPackage: () => files.data.slice(0),
+    });
+  }
+
+  load(['qvmod.wasm', 'qvmod.data']).then(([wasm, data]) => {
+    files = { wasm, data };
+    say('Starting qvmod...');
+    return instance(page);
+  }).then(async (player) => {
+    module = player;
     state = 'ready';
     const asked = new URLSearchParams(location.search).get('song');
     song = asked ? asked.split('/').pop() : null;
@@ -241,5 +330,5 @@
       say('Click to start' + (song ? ' ' + song : ''));
       startButton.hidden = false;
     }
-  }, (e) => say('qvmod did not load: ' + e));
+  }, (e) => say('qvmod did not load: ' + (e.message || e)));
 })();

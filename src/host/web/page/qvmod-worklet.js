@@ -1,5 +1,9 @@
 // The card's sound in the page's audio thread: plays what it was given, in order, and says
 // how much it has played. When it runs dry it plays silence and waits, with no burst after.
+// It says so a few times a second, and at once when it runs dry or goes on again: in
+// between, the page counts on from the context's clock, so that the page is woken seldom.
+const kReportEvery = 32;  // render quanta: about 5 reports a second at the card's rate
+
 class QvmodSound extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -7,10 +11,15 @@ class QvmodSound extends AudioWorkletProcessor {
     this.offset = 0;
     this.taken = 0;
     this.quanta = 0;
+    this.dry = true;
     this.port.onmessage = (e) => {
       if (e.data === 'stop') {
+        let dropped = 0;
+        for (const chunk of this.queue) dropped += chunk.length / 2;
+        dropped -= this.offset / 2;
         this.queue = [];
         this.offset = 0;
+        this.report(currentFrame, dropped);
       } else {
         this.queue.push(e.data);
       }
@@ -36,9 +45,17 @@ class QvmodSound extends AudioWorkletProcessor {
     this.taken += i;
     left.fill(0, i);
     right.fill(0, i);
-    // About 40 times a second at the card's rate.
-    if (++this.quanta % 4 === 0) this.port.postMessage(this.taken);
+    const dry = i < left.length;
+    if (dry !== this.dry || ++this.quanta % kReportEvery === 0) {
+      this.dry = dry;
+      this.report(currentFrame + left.length, 0);
+    }
     return true;
+  }
+
+  // `at`: the context's frame the count holds for; `dropped`: frames given and let go.
+  report(at, dropped) {
+    this.port.postMessage({ taken: this.taken, at, dry: this.dry, dropped });
   }
 }
 

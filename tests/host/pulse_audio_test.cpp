@@ -108,6 +108,7 @@ void PlayARamp(AudioStream& audio, double seconds, double pause_at, double pause
 // Paused, the sink falls silent at once; resumed, it plays on from the frame after the last
 // one heard: across every silence in the recording, the ramp goes on by one frame's rise.
 TEST_F(PrivatePulse, APauseIsHeardAtOnceAndNothingIsSkippedOrRepeated) {
+  if (testsupport::Shell("command -v parec").empty()) GTEST_SKIP() << "skipped: no parec";
   std::string why;
   std::unique_ptr<AudioStream> audio = OpenPulseAudio(why);
   ASSERT_TRUE(audio) << why;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # qvmod as the desktop's player, on a bus of its own: a real-time run with no terminal and
 # no sound server, driven by method calls. Pause and PlayPause set PlaybackStatus and tell
-# it; Next in a list of two plays the second song; Next out of a list does nothing; Stop
-# ends the run as Alt-X does.
+# it; Next in a list of two plays the second song, Previous the first again, paused or
+# not; Next out of a list does nothing; Stop ends the run as Alt-X does, paused or not,
+# and SIGTERM as the user break.
 #   mpris_test.sh BUILD_DIR
 set -u
 build=$(realpath "${1:?usage: mpris_test.sh BUILD_DIR}")
@@ -86,6 +87,14 @@ expect $player PlaybackStatus "'Playing'"
 call $player.Next >/dev/null
 expect $player Metadata "'xesam:title': <'Second Song'>"
 expect $player Metadata "'xesam:url': <'file://$work/second%20song.mod'>"
+# While paused, Previous, Next and Stop act at once; the song stepped to plays.
+call $player.Pause >/dev/null
+expect $player PlaybackStatus "'Paused'"
+call $player.Previous >/dev/null
+expect $player Metadata "'xesam:url': <'file://$work/first.mod'>"
+expect $player PlaybackStatus "'Playing'"
+call $player.Pause >/dev/null
+expect $player PlaybackStatus "'Paused'"
 stop
 kill "$monitor"
 wait "$monitor" 2>/dev/null
@@ -102,5 +111,22 @@ sleep 0.5
 kill -0 "$qvmod" 2>/dev/null || fail "Next ended a run of one song"
 expect $player Metadata "'xesam:url': <'file://$work/first.mod'>"
 stop
+
+# Paused, SIGTERM ends the run as the user break (255).
+start "$work/first.mod"
+call $player.Pause >/dev/null
+expect $player PlaybackStatus "'Paused'"
+kill -TERM "$qvmod"
+for _ in $(seq 60); do
+  kill -0 "$qvmod" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$qvmod" 2>/dev/null; then
+  fail "SIGTERM did not end a paused run"
+  kill -KILL "$qvmod"
+fi
+wait "$qvmod"
+code=$?
+[ "$code" = 255 ] || fail "SIGTERM while paused: exit code $code"
 
 [ "$failures" = 0 ] && echo "PASS" || { cat "$work/err.txt"; exit 1; }

@@ -172,5 +172,62 @@ TEST(RealTimePacer, ABusyProgramIsNotWaitedForWhenItsSilenceCanBeSkipped) {
   }
 }
 
+// Left while paused, by Alt-X (Stop), n or the user break: the hold ends at once and the
+// device stays silent; the wall clock, not the held device, paces what is left of the run,
+// and no pause holds the program again while it ends.
+TEST(RealTimePacer, LeavingWhilePausedEndsTheHoldAndKeepsTheDeviceSilent) {
+  struct Case {
+    const char* what;
+    void (*leave)(HostControl&);
+  } cases[] = {
+      {"Alt-X", [](HostControl& c) { c.Quit(); }},
+      {"n", [](HostControl& c) { c.Step(ListStep::kNext); }},
+      {"the user break", [](HostControl&) { pc::RequestUserBreak(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Held : FakeWorld {
+      HostControl* control = nullptr;
+      void (*leave)(HostControl&) = nullptr;
+      std::vector<bool> holds;
+      int paused_waits = 0, looks = 0;
+      void Hold(bool on) override { holds.push_back(on); }
+      void Wait(std::chrono::nanoseconds up_to) override {
+        if (control->Paused() && ++paused_waits == 3) leave(*control);
+        if (!holds.empty() && !holds.back()) FakeWorld::Wait(up_to);
+      }
+      pc::Time Played() override {
+        ++looks;
+        return FakeWorld::Played();
+      }
+    } world;
+    HostControl control(true);
+    struct : Display {
+      int holds = 0;
+      void Refresh() override {}
+      void Show(pc::Time) override {}
+      void SetPaused(bool on) override { holds += on; }
+    } display;
+    world.control = &control;
+    world.leave = c.leave;
+    pc::ResetClock();
+    RealTimePacer pacer(&world, &world, &display, &control);
+    control.SetPaused(true);
+    pacer.Pace(0, false);
+    EXPECT_EQ(world.paused_waits, 3) << "the hold ended as the song was left";
+    EXPECT_EQ(world.holds, std::vector<bool>{true}) << "the device played again";
+    EXPECT_FALSE(control.Paused());
+    world.looks = 0;
+    pacer.Pace(pc::Seconds(0.020), false);
+    EXPECT_EQ(world.looks, 0) << "paced by a device that plays nothing";
+    // Space while the program ends, the user break taken by then: nothing holds it.
+    pc::ResetClock();
+    control.SetPaused(true);
+    pacer.Pace(pc::Seconds(0.040), false);
+    EXPECT_EQ(display.holds, 1) << "held again while ending";
+  }
+  pc::ResetClock();
+}
+
 }  // namespace
 }  // namespace host

@@ -243,6 +243,49 @@ TEST_F(LiveKeysAtTheController, TheHostsKeysAreTheHostsAlone) {
   }
 }
 
+// Alt-X is the PC's, and the host learns from it that the list ends: a pause ends for the
+// program to take it. X alone, or after Alt was let go, is only the PC's.
+TEST_F(LiveKeysAtTheController, AltXReachesThePcAndEndsThePause) {
+  constexpr PcKey kX{0x2D};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<PcKey, K>> events;  // none: a tap of X, with Alt as `alt` says
+    bool alt;
+    bool leaving;
+    B bytes;
+  } cases[] = {
+      {"Alt-X, tapped", {}, true, true, {0x38, 0x2D}},
+      {"X, tapped", {}, false, false, {0x2D}},
+      {"Alt-X, pressed", {{kLeftAlt, K::kPress}, {kX, K::kPress}}, false, true, {0x38, 0x2D}},
+      {"Alt let go, then X",
+       {{kLeftAlt, K::kPress}, {kLeftAlt, K::kRelease}, {kX, K::kPress}},
+       false,
+       false,
+       {0x38, 0xB8, 0x2D}},
+  };
+  for (const Case& c : cases) {
+    HostControl control(false);
+    control.SetPaused(true);
+    LiveKeys keys;
+    keys.SetHost(&control);
+    if (c.events.empty()) {
+      keys.Tap(kX, false, c.alt, false);
+    } else {
+      for (const auto& [key, type] : c.events) {
+        if (type == K::kRelease) After(kMadeUpBreak);
+        keys.Event(key, type);
+      }
+    }
+    EXPECT_EQ(Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(control.Leaving(), c.leaving) << c.what;
+    EXPECT_EQ(control.Paused(), !c.leaving) << c.what;
+    keys.ReleaseTap();
+    for (PcKey k : {kLeftAlt, kX}) keys.Event(k, K::kRelease);
+    After(kMadeUpBreak);
+    Bytes();
+  }
+}
+
 // p goes back a song early in this one, else to this one's start; Space again resumes.
 TEST(HostControl, PreviousRestartsAfterThreeSecondsAndSpaceResumes) {
   HostControl control(true);

@@ -111,8 +111,10 @@ class Connection {
     attr.prebuf = Bytes(kRestartSeconds);
     attr.minreq = Bytes(kRequestSeconds);
     attr.fragsize = uint32_t(-1);
+    // The interpolated clock runs on while the stream waits for its first sound; kept
+    // monotonic, it would stay ahead of what was played, and the latency read as none.
     auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                   PA_STREAM_ADJUST_LATENCY);
+                                   PA_STREAM_NOT_MONOTONIC | PA_STREAM_ADJUST_LATENCY);
     if (Pulse().stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
       return Failed(why);
     while (true) {

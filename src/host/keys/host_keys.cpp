@@ -36,4 +36,9 @@ void HostControl::Step(ListStep step) {
   paused_ = false;
 }
 
+void HostControl::Quit() {
+  quitting_ = true;
+  paused_ = false;
+}
+
 }  // namespace host

@@ -32,6 +32,12 @@ class HostControl {
   // Steps the list: the song ends as Esc ends it.
   void Step(ListStep step);
   ListStep Asked() const { return asked_; }
+  // Alt-X was pressed: the program ends the list once it takes the key, so a pause ends
+  // for it to run.
+  void Quit();
+  // Whether the song is being left, by a step of the list or by Alt-X: what it still makes
+  // is not heard.
+  bool Leaving() const { return asked_ != ListStep::kOn || quitting_; }
   // Whether the last key taken asks the song to end.
   bool EndsSong() const { return ends_song_; }
   // How much of the song has been heard, for p.
@@ -41,6 +47,7 @@ class HostControl {
   bool in_list_;
   bool paused_ = false;
   bool ends_song_ = false;
+  bool quitting_ = false;
   ListStep asked_ = ListStep::kOn;
   pc::Time song_time_ = 0;
 };

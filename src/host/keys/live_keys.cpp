@@ -21,6 +21,16 @@ bool LiveKeys::ModifierHeld() const {
   });
 }
 
+bool LiveKeys::AltHeld() const {
+  return std::any_of(held_.begin(), held_.end(), [](const Held& h) {
+    return (h.key == pc_keys::kLeftAlt || h.key == pc_keys::kRightAlt) && !h.late_break;
+  });
+}
+
+void LiveKeys::NoteQuit(PcKey key, bool alt) {
+  if (host_ && alt && key == pc_keys::kX) host_->Quit();
+}
+
 bool LiveKeys::HostTakes(PcKey key, bool modified) {
   if (!host_ || modified || !host_->Press(key)) return false;
   if (host_->EndsSong()) Tap(pc_keys::kEsc, false, false, false);
@@ -39,6 +49,7 @@ void LiveKeys::Event(PcKey key, KeyEventType type) {
   }
   ReleaseTap();
   auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
+  if (type == KeyEventType::kPress) NoteQuit(key, AltHeld());
   if (type != KeyEventType::kRelease) {
     if (held != held_.end() && held->late_break) {
       BreakNow(key);  // pressed again before its release reached the PC
@@ -71,6 +82,7 @@ void LiveKeys::BreakNow(PcKey key) {
 
 void LiveKeys::Tap(PcKey key, bool shift, bool alt, bool ctrl) {
   if (HostTakes(key, shift || alt || ctrl)) return;
+  NoteQuit(key, alt);
   std::vector<PcKey> chord;
   if (ctrl) chord.push_back(pc_keys::kLeftCtrl);
   if (alt) chord.push_back(pc_keys::kLeftAlt);

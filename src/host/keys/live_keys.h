@@ -46,6 +46,9 @@ class LiveKeys {
   // Whether the host takes this press; a step of the list ends the song with Esc.
   bool HostTakes(PcKey key, bool modified);
   bool ModifierHeld() const;
+  bool AltHeld() const;
+  // Alt-X reaches the PC, and the host learns that the list ends.
+  void NoteQuit(PcKey key, bool alt);
 
   std::vector<PcKey> tap_;  // modifiers first, the key last
   pc::EventId tap_break_ = 0;

@@ -487,7 +487,7 @@ std::string HelpText() {
       "  Esc                   end the song: the next file, the file selector, or the end\n"
       "  Alt-X                 quit (also ends a list of files)\n"
       "The player's own keys, in a terminal or a window (not in --keys scripts):\n"
-      "  Space                 pause and resume\n"
+      "  Space                 pause and resume (n, p and Alt-X act at once)\n"
       "  n                     with several files: the next one\n"
       "  p                     with several files: the previous one, or this one\n"
       "                        from its start once it has played 3 s\n"

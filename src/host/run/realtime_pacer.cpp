@@ -23,7 +23,7 @@ std::chrono::nanoseconds ToWall(int64_t units) {
 }  // namespace
 
 int64_t RealTimePacer::Ahead(pc::Time now) {
-  if (audio_) return int64_t(now) - int64_t(audio_->Played() + audio_->Lead());
+  if (ByDevice()) return int64_t(now) - int64_t(audio_->Played() + audio_->Lead());
   Wall::time_point wall = Wall::now();
   auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - anchor_wall_).count();
   pc::Time allowed = anchor_time_ + pc::Time(double(elapsed) * 1e-9 * double(pc::kUnitsPerSecond));
@@ -40,7 +40,7 @@ int64_t RealTimePacer::Ahead(pc::Time now) {
 // then is in vain, waking much later lets its queue run low. A device that does not say
 // when is looked at again at the display's next frame.
 std::chrono::nanoseconds RealTimePacer::WaitFor(int64_t ahead, Wall::time_point wall) {
-  if (!audio_) return ToWall(ahead);
+  if (!ByDevice()) return ToWall(ahead);
   std::optional<Wall::time_point> next = audio_->NextChange();
   if (!next) return next_show_ - wall;
   if (*next > wall)
@@ -67,11 +67,15 @@ void RealTimePacer::Pace(pc::Time now, bool busy) {
   if (!control_) return;
   pc::Time heard = audio_ ? audio_->Heard() : now;
   control_->SetSongTime(heard > song_start_ ? heard - song_start_ : 0);
-  if (control_->Paused()) HoldStill(now);
-  // A song left for another is not heard to its end.
-  if (control_->Asked() != ListStep::kOn && audio_ && !left_) {
-    audio_->Hold(true);
+  // Once left, the program is ending: a pause would hold it for good, as the user break
+  // it may be taking is taken once only.
+  if (control_->Paused() && !left_) HoldStill(now);
+  // A song being left is not heard to its end, and the held device no longer paces it: the
+  // wall clock does, until the program ends.
+  if (control_->Leaving() && !left_) {
+    if (audio_) audio_->Hold(true);
     left_ = true;
+    anchored_ = false;
   }
 }
 
@@ -87,8 +91,14 @@ void RealTimePacer::HoldStill(pc::Time now) {
   display_->SetPaused(false);
   next_show_ = {};
   ShowWhenDue(shown, Wall::now());
-  if (audio_) audio_->Hold(false);
   anchored_ = false;
+  // Left while paused (a step, Alt-X, the user break): the device stays silent.
+  if (control_->Leaving() || pc::UserBreakRequested()) {
+    left_ = true;
+    control_->SetPaused(false);
+  } else if (audio_) {
+    audio_->Hold(false);
+  }
 }
 
 void RealTimePacer::KeepPace(pc::Time now) {

@@ -26,6 +26,8 @@ class RealTimePacer final : public Pacer {
   void Pace(pc::Time now, bool busy) override;
 
  private:
+  // Whether the device's playback paces the run: not once the song is left.
+  bool ByDevice() const { return audio_ && !left_; }
   // How far now lies ahead of what may be made by this moment; <= 0: go on.
   int64_t Ahead(pc::Time now);
   // How long to wait, ahead units too far on at this moment.

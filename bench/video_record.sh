@@ -14,7 +14,7 @@
 #   bench/video_record.sh BUILD_DIR [RUNS]
 #
 # Needs the ffmpeg program (Debian ffmpeg; the benchmark's only) and taskset; perf, if
-# installed, splits qvmod's CPU time by library.
+# installed, splits qvmod's CPU time by library and by thread.
 set -euo pipefail
 build=$(cd "${1:?usage: video_record.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-3}
@@ -81,12 +81,16 @@ awk -v qw="$qw" -v qc="$qc" -v fw="$fw" -v fc="$fc" -v dw="$dw" -v dc="$dc" 'BEG
          100 * (qw - ew) / qw, 100 * (qc - ec) / qc
 }'
 # A direct look where perf is at hand: qvmod's CPU time by library, qvmod's own code
-# being the executable (the C library and the kernel serve both it and the encoders).
-if command -v perf >/dev/null; then
-  perf record -q -o "$work/perf.data" -- "${record[@]}" --video "$work/perf.mkv" >/dev/null 2>&1 || true
-fi
-if [ -s "$work/perf.data" ]; then
-  echo "  qvmod --video .mkv's CPU time by library (perf):"
+# being the executable (the C library and the kernel serve both it and the encoders), and
+# by thread, the PC's own being the first.
+for k in mkv webm; do
+  command -v perf >/dev/null || break
+  rm -f "$work/perf.data"
+  perf record -q -o "$work/perf.data" -- "${record[@]}" --video "$work/perf.$k" >/dev/null 2>&1 || true
+  [ -s "$work/perf.data" ] || continue
+  echo "  qvmod --video .$k's CPU time by library, then by thread (perf):"
   perf report -i "$work/perf.data" --no-children --sort dso -g none 2>/dev/null |
     awk '/%/ && $1 + 0 >= 0.5 { printf "    %7s  %s\n", $1, $2 }'
-fi
+  perf report -i "$work/perf.data" --no-children --sort pid -g none 2>/dev/null |
+    awk '/%/ && $1 + 0 >= 0.5 { printf "    %7s  thread %s\n", $1, $2 }' | sort -k3,3n
+done

@@ -48,20 +48,26 @@ start() {
   fail "qvmod $* took no name on the bus"
 }
 
-# Stop must end the run at once, with the list's exit code (Alt-X's: 0).
-stop() {
-  call $player.Stop >/dev/null
+# The run must end within 3 s with exit code CODE; WHAT names what should have ended it.
+ends_with() {
+  local code_wanted=$1 what=$2
   for _ in $(seq 60); do
     kill -0 "$qvmod" 2>/dev/null || break
     sleep 0.05
   done
   if kill -0 "$qvmod" 2>/dev/null; then
-    fail "Stop did not end the run"
-    kill "$qvmod"
+    fail "$what did not end the run"
+    kill -KILL "$qvmod"
   fi
   wait "$qvmod"
   local code=$?
-  [ "$code" = 0 ] || fail "Stop: exit code $code"
+  [ "$code" = "$code_wanted" ] || fail "$what: exit code $code"
+}
+
+# Stop must end the run at once, with the list's exit code (Alt-X's: 0).
+stop() {
+  call $player.Stop >/dev/null
+  ends_with 0 Stop
 }
 
 cp "$build/DEMO.MOD" "$work/first.mod"
@@ -117,16 +123,6 @@ start "$work/first.mod"
 call $player.Pause >/dev/null
 expect $player PlaybackStatus "'Paused'"
 kill -TERM "$qvmod"
-for _ in $(seq 60); do
-  kill -0 "$qvmod" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$qvmod" 2>/dev/null; then
-  fail "SIGTERM did not end a paused run"
-  kill -KILL "$qvmod"
-fi
-wait "$qvmod"
-code=$?
-[ "$code" = 255 ] || fail "SIGTERM while paused: exit code $code"
+ends_with 255 "SIGTERM while paused"
 
 [ "$failures" = 0 ] && echo "PASS" || { cat "$work/err.txt"; exit 1; }

@@ -481,6 +481,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedOutput{"ShotOverText", {"--shot", "0.5:TEXT", "SONG"}, "TEXT", false}),
     [](const auto& info) { return info.param.name; });
 
+// An output that cannot be created is refused before the run, with exit code 2, also one
+// written only at its end or at a moment of it.
+TEST(QvmodBinary, AnOutputThatCannotBeCreatedIsRefusedBeforeTheRun) {
+  fs::path dir = ListDir("uncreatable");
+  const std::string folder = dir.string(), missing = (dir / "none" / "x").string(),
+                    under_a_file = (dir / "a.mod" / "x").string();
+  const struct {
+    std::vector<std::string> option;
+    std::string named, reason;
+  } cases[] = {
+      {{"--dump", missing}, missing, "No such file or directory"},
+      {{"--png", folder}, folder, "Is a directory"},
+      {{"--shot", "0.5:" + under_a_file}, under_a_file, "Not a directory"},
+      {{"--wav", folder}, folder, "Is a directory"},
+      {{"--stems", missing + "%c.wav"}, missing + "1.wav", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option[0]);
+    std::vector<std::string> args = {"--headless", "--time-limit", "1"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    args.push_back((dir / "a.mod").string());
+    Process p = RunQvmod(args);
+    EXPECT_EQ(p.exit_code, 2);
+    EXPECT_TRUE(p.out.empty()) << "nothing plays, so no final screen";
+    EXPECT_EQ(p.err,
+              "qvmod: " + c.option[0] + ": cannot create '" + c.named + "': " + c.reason + "\n");
+  }
+}
+
 // Taps still queued at the end of the run are dropped with the PC, before the process exits.
 TEST(QvmodBinary, ALongKeyScriptEndsWithTheRun) {
   std::string keys;

@@ -33,9 +33,13 @@ bool LooksLikeTheSong(const std::string& path) {
   return ext == ".mod";
 }
 
-// The error that creating path would meet, or 0; st is path's, when it exists.
+// The error that creating or opening path to write would meet, or 0; st is path's, when
+// it exists.
 int Uncreatable(const std::string& path, struct stat& st) {
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  }
   st = {};
   if (errno != ENOENT) return errno;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();

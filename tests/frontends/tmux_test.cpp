@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, TerminalRestored,
                                            WayOut{"Abort", "SIGABRT", "QVMOD=134", false},
                                            WayOut{"User1", "SIGUSR1", "QVMOD=138", false},
                                            WayOut{"User2", "SIGUSR2", "QVMOD=140", false},
-                                           WayOut{"Pipe", "SIGPIPE", "QVMOD=141", false},
+                                           WayOut{"VirtualAlarm", "SIGVTALRM", "QVMOD=154", false},
                                            WayOut{"Alarm", "SIGALRM", "QVMOD=142", false},
                                            WayOut{"CpuLimit", "SIGXCPU", "QVMOD=152", false}),
                          [](const auto& info) { return info.param.name; });

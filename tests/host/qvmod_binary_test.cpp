@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -28,16 +29,22 @@ struct Process {
   std::string out, err;
 };
 
-Process RunQvmod(std::vector<std::string> args) {
+// Where the process's standard output goes: read by the test, a full device, or a pipe
+// whose reader has gone.
+enum class Stdout { kRead, kFull, kClosedPipe };
+
+Process RunQvmod(std::vector<std::string> args, Stdout to = Stdout::kRead) {
   std::string exe = std::string(QVMOD_BUILD_DIR) + "/qvmod";
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
+  if (to == Stdout::kClosedPipe) close(out[0]);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(out[1], 1);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+    dup2(to == Stdout::kFull ? open("/dev/full", O_WRONLY) : out[1], 1);
     dup2(err[1], 2);
-    close(out[0]);
+    if (to != Stdout::kClosedPipe) close(out[0]);
     close(err[0]);
     std::vector<char*> argv{exe.data()};
     for (std::string& a : args) argv.push_back(a.data());
@@ -49,9 +56,10 @@ Process RunQvmod(std::vector<std::string> args) {
   close(err[1]);
   Process p;
   // Both at once: either may be large (a WAV on standard output).
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{to == Stdout::kRead ? out[0] : -1, POLLIN, 0}, {err[0], POLLIN, 0}};
+  if (to == Stdout::kFull) close(out[0]);
   std::string* texts[2] = {&p.out, &p.err};
-  for (int open_fds = 2; open_fds > 0;) {
+  for (int open_fds = to == Stdout::kRead ? 2 : 1; open_fds > 0;) {
     if (poll(fds, 2, -1) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !fds[i].revents) continue;
@@ -235,6 +243,81 @@ TEST(QvmodBinary, AFailedSongIsSaidAndTheListGoesOnToExit1) {
   EXPECT_NE(p.out.find("\nError #30\nUnrecognizable MOD format.\n"), std::string::npos) << p.out;
 }
 
+// Standard output that cannot be written, as after `| head` or `> /dev/full`: one line,
+// exit code 1, and a list that plays on to its end.
+TEST(QvmodBinary, StandardOutputThatCannotBeWrittenIsSaidOnceAndExits1) {
+  fs::path dir = ListDir("list-stdout");
+  const std::vector<std::string> list = {"--headless",
+                                         "--loops",
+                                         "0",
+                                         "--time-limit",
+                                         "1",
+                                         "--wav",
+                                         (dir / "%n.wav").string(),
+                                         (dir / "a.mod").string(),
+                                         (dir / "b.mod").string()};
+  const std::string full = "qvmod: standard output: No space left on device\n",
+                    closed = "qvmod: standard output: Broken pipe\n";
+  const struct {
+    const char* name;
+    Stdout to;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"help into a full device", Stdout::kFull, {"--help"}, full},
+      {"version into a closed pipe", Stdout::kClosedPipe, {"--version"}, closed},
+      {"a list's screens into a full device", Stdout::kFull, list, full},
+      {"a list's screens into a closed pipe", Stdout::kClosedPipe, list, closed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "a.wav");
+    fs::remove(dir / "b.wav");
+    Process p = RunQvmod(c.args, c.to);
+    EXPECT_EQ(p.exit_code, 1) << p.err;
+    if (c.args == list) {
+      EXPECT_TRUE(fs::exists(dir / "b.wav"));
+      EXPECT_EQ(fs::file_size(dir / "a.wav"), fs::file_size(dir / "b.wav"));
+      const size_t at = p.err.find(c.says);
+      ASSERT_NE(at, std::string::npos) << p.err;
+      EXPECT_EQ(p.err.find(c.says, at + 1), std::string::npos) << p.err;
+    } else {
+      EXPECT_EQ(p.err, c.says);
+    }
+  }
+}
+
+// An output that cannot be made: for the first song the command line is wrong and nothing
+// plays; for a later one (its folder gone) that song is left out, the list goes on, and the
+// exit code still tells.
+TEST(QvmodBinary, AnOutputThatCannotBeMadeLeavesOutItsSongOrRefusesTheList) {
+  const struct {
+    const char* name;
+    std::vector<std::string> folders, written;
+  } cases[] = {
+      {"the second song's folder missing", {"a", "c"}, {"a", "c"}},
+      {"the first song's folder missing", {"b", "c"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = ListDir("list-unmade");
+    fs::copy_file(dir / "a.mod", dir / "c.mod");
+    for (const std::string& folder : c.folders) fs::create_directory(dir / folder);
+    std::vector<std::string> args = {"--headless", "--wav", (dir / "%n" / "x.wav").string()};
+    for (const char* song : {"a.mod", "b.mod", "c.mod"}) args.push_back((dir / song).string());
+    Process p = RunQvmod(args);
+    EXPECT_EQ(p.exit_code, 2) << p.err;
+    for (const std::string& folder : c.folders) {
+      const bool expected =
+          std::find(c.written.begin(), c.written.end(), folder) != c.written.end();
+      EXPECT_EQ(fs::exists(dir / folder / "x.wav"), expected) << folder;
+    }
+    const std::string missing = c.folders[0] == "a" ? "b" : "a";
+    EXPECT_EQ(p.err, "qvmod: --wav: cannot create '" + (dir / missing / "x.wav").string() +
+                         "': No such file or directory\n");
+  }
+}
+
 // The user break in a list after a failed song: the list did not reach its end, and its
 // exit code says it was broken off.
 TEST(QvmodBinary, TheUserBreakEndsAListWithItsOwnCodeAfterAFailedSong) {
@@ -397,6 +480,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedOutput{"DumpOverText", {"--dump", "TEXT", "SONG"}, "TEXT", false},
                       RefusedOutput{"ShotOverText", {"--shot", "0.5:TEXT", "SONG"}, "TEXT", false}),
     [](const auto& info) { return info.param.name; });
+
+// An output that cannot be created is refused before the run, with exit code 2, also one
+// written only at its end or at a moment of it.
+TEST(QvmodBinary, AnOutputThatCannotBeCreatedIsRefusedBeforeTheRun) {
+  fs::path dir = ListDir("uncreatable");
+  const std::string folder = dir.string(), missing = (dir / "none" / "x").string(),
+                    under_a_file = (dir / "a.mod" / "x").string();
+  const struct {
+    std::vector<std::string> option;
+    std::string named, reason;
+  } cases[] = {
+      {{"--dump", missing}, missing, "No such file or directory"},
+      {{"--png", folder}, folder, "Is a directory"},
+      {{"--shot", "0.5:" + under_a_file}, under_a_file, "Not a directory"},
+      {{"--wav", folder}, folder, "Is a directory"},
+      {{"--stems", missing + "%c.wav"}, missing + "1.wav", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option[0]);
+    std::vector<std::string> args = {"--headless", "--time-limit", "1"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    args.push_back((dir / "a.mod").string());
+    Process p = RunQvmod(args);
+    EXPECT_EQ(p.exit_code, 2);
+    EXPECT_TRUE(p.out.empty()) << "nothing plays, so no final screen";
+    EXPECT_EQ(p.err,
+              "qvmod: " + c.option[0] + ": cannot create '" + c.named + "': " + c.reason + "\n");
+  }
+}
 
 // Taps still queued at the end of the run are dropped with the PC, before the process exits.
 TEST(QvmodBinary, ALongKeyScriptEndsWithTheRun) {

@@ -215,17 +215,19 @@ TEST(RenderProgress, ASongWithAFailedOutputCountsAsFailed) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::vector<std::string> songs = ThreeSongs(dir);
+  // The first song's shot goes to a full device, which takes it in and fails to write it.
+  fs::create_symlink("/dev/full", dir / "a.txt");
   int status = -1;
-  const std::string sent =
-      RenderList({"--headless", "--wav", (dir / "%n.wav").string(), "--shot",
-                  "0.1:" + (dir / "none" / "%n.txt").string(), songs[0], songs[1]},
-                 "", status);
+  const std::string sent = RenderList({"--headless", "--wav", (dir / "%n.wav").string(), "--shot",
+                                       "0.1:" + (dir / "%n.txt").string(), songs[0], songs[1]},
+                                      "", status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::vector<std::string> shown = Shown(sent);
   ASSERT_EQ(shown.size(), 3u) << sent;
-  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(shown[i].rfind("qvmod: --shot: ", 0), 0u) << shown[i];
-  EXPECT_EQ(shown[2].rfind("qvmod: 0 rendered, 2 failed, ", 0), 0u) << shown[2];
+  EXPECT_EQ(shown[0].rfind("qvmod: --shot: ", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[1].rfind("[2/2] ", 0), 0u) << shown[1];
+  EXPECT_EQ(shown[2].rfind("qvmod: 1 rendered, 1 failed, ", 0), 0u) << shown[2];
 }
 
 }  // namespace

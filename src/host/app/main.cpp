@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,10 +51,21 @@ bool Print(FILE* stream, const std::string& text) {
 }
 
 // A terminal that hung up has no one to read the final screen: nothing is lost there, as
-// it is in a file or a pipe.
+// it is in a file, a pipe or a device such as /dev/full. A hung-up terminal answers EIO
+// where a terminal answers at all.
 bool IsTerminal(FILE* stream) {
+  const int fd = fileno(stream);
+  if (isatty(fd)) return true;
   struct stat st {};
-  return fstat(fileno(stream), &st) == 0 && S_ISCHR(st.st_mode);
+  return errno == EIO && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Text the user asked for on standard output: exit code 1, and a line why, when it did not
+// all arrive.
+int PrintAsked(const std::string& text) {
+  if (Print(stdout, text)) return 0;
+  Print(stderr, std::string("qvmod: standard output: ") + std::strerror(errno) + "\n");
+  return host::kOutputFailed;
 }
 
 }  // namespace
@@ -62,6 +74,9 @@ bool IsTerminal(FILE* stream) {
 // the terminal given back and the files finished as the stack unwinds.
 int main(int argc, char** argv) try {
   host::EndOnUncaughtExhaustion();
+  // A reader that goes away (`qvmod ... | head`) makes standard output an output that
+  // cannot be written, said and counted as one, not the end of a list part-way through.
+  std::signal(SIGPIPE, SIG_IGN);
   // From the first instant: a start-up that waits (a sound server) still ends at a signal.
   host::UserBreakSignals user_break;
   std::vector<std::string> words(argv + 1, argv + argc);
@@ -71,14 +86,8 @@ int main(int argc, char** argv) try {
     Print(stderr, "qvmod: " + error + "\n");
     return host::kBadCommandLine;
   }
-  if (options.help) {
-    Print(stdout, host::HelpText());
-    return 0;
-  }
-  if (options.version) {
-    Print(stdout, std::string(host::VersionText()) + "\n");
-    return 0;
-  }
+  if (options.help) return PrintAsked(host::HelpText());
+  if (options.version) return PrintAsked(std::string(host::VersionText()) + "\n");
   // Archives and playlists become the songs in them; DOS sees into archives from here on.
   host::UnpackedFiles& unpacked = host::InstalledUnpackedFiles();
   const bool had_items = !options.machine.args.empty();
@@ -104,6 +113,8 @@ int main(int argc, char** argv) try {
   int last = 0;
   bool output_failed = false;  // in any run of the list: exit code 1
   bool failed = false, stopped = false;
+  bool played = false, refused = false;  // refused: a later song's outputs
+  bool screen_lost = false;              // standard output said once that it cannot be written
   host::RenderProgress progress(items.size(), !options.quiet && isatty(STDERR_FILENO));
   for (size_t at = 0; at < items.size();) {
     const std::string& item = items[at];
@@ -128,8 +139,14 @@ int main(int argc, char** argv) try {
     if (!code) {
       progress.End(true, false);
       Print(stderr, notes);
-      return host::kBadCommandLine;
+      // Before anything played it is the command line that is wrong; later, a song's
+      // output that can no longer be made (its folder gone) leaves out that song only.
+      if (!played) return host::kBadCommandLine;
+      refused = true;
+      at = host::StepFrom(at, control.Asked());
+      continue;
     }
+    played = true;
     // The user break, not a time limit: the list stops here.
     stopped = *code == 255 && !end.at_limit;
     progress.End(*code == host::kSongFailed || write_failed, stopped);
@@ -142,9 +159,13 @@ int main(int argc, char** argv) try {
     pc::PowerOff();
     // With the sound on standard output, the screen goes beside the notes.
     FILE* screen_stream = run.wav_path == host::kStandardOutput ? stderr : stdout;
-    if (!Print(screen_stream, screen) && !IsTerminal(screen_stream)) {
-      notes += std::string("qvmod: standard output: ") + std::strerror(errno) + "\n";
-      output_failed = true;
+    if (!Print(screen_stream, screen)) {
+      const int reason = errno;
+      if (!IsTerminal(screen_stream)) {
+        if (!screen_lost)
+          notes += std::string("qvmod: standard output: ") + std::strerror(reason) + "\n";
+        screen_lost = output_failed = true;
+      }
     }
     Print(stderr, notes);
     for (const std::string& line : unpacked.TakeNotes()) Print(stderr, line + "\n");
@@ -157,6 +178,7 @@ int main(int argc, char** argv) try {
   // A list broken off by the user break says so, whatever failed before it.
   if (stopped) return last;
   progress.Summary();
+  if (refused) return host::kBadCommandLine;
   if (output_failed) return host::kOutputFailed;
   if (failed) return host::kSongFailed;
   return last == 0 && expanded.left_out ? 1 : last;

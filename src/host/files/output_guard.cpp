@@ -1,7 +1,11 @@
 #include "host/files/output_guard.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace host {
@@ -29,14 +33,33 @@ bool LooksLikeTheSong(const std::string& path) {
   return ext == ".mod";
 }
 
+// The error that creating or opening path to write would meet, or 0; st is path's, when
+// it exists.
+int Uncreatable(const std::string& path, struct stat& st) {
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  }
+  st = {};
+  if (errno != ENOENT) return errno;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string where = folder.empty() ? "." : folder.string();
+  return ::access(where.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 std::string RefuseOutput(const char* option, const std::string& path,
                          std::initializer_list<FileKind> kinds,
                          const std::vector<std::string>& inputs) {
   struct stat st {};
+  // A file that cannot be made is told before the run, not after it: some outputs are
+  // written only at its end.
+  if (int why = Uncreatable(path, st)) {
+    return std::string(option) + ": cannot create '" + path + "': " + std::strerror(why);
+  }
   // Only what exists can be lost; pipes and devices hold nothing to lose.
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (!S_ISREG(st.st_mode)) return {};
   std::string why;
   for (const std::string& input : inputs) {
     if (SameFile(st, input)) why = "it is named on the command line as input";

@@ -62,8 +62,9 @@ try {
   if (await waitFor(page, () => window.qvmod && window.qvmod.status().state === 'playing',
                     'the demo plays')) {
     check(true, 'the demo reaches "playing"');
-    const kilobytes = ['qvmod.wasm', 'qvmod.data'].reduce(
-      (sum, name) => sum + Math.ceil(statSync(join(webDir, name)).size / 1024), 0);
+    // The page counts the two files' bytes together, rounded up to a whole KB once.
+    const kilobytes = Math.ceil(['qvmod.wasm', 'qvmod.data'].reduce(
+      (sum, name) => sum + statSync(join(webDir, name)).size, 0) / 1024);
     const loading = (await page.evaluate(() => window.lines)).filter((l) => l.startsWith('Loading qvmod:'));
     const whole = `Loading qvmod: ${kilobytes.toLocaleString('en')} of ${kilobytes.toLocaleString('en')} KB`;
     check(loading.length > 1 && loading.at(-1) === whole,

@@ -265,7 +265,8 @@ TEST(QvmodBinary, StandardOutputThatCannotBeWrittenIsSaidOnceAndExits1) {
     std::string says;
   } cases[] = {
       {"help into a full device", Stdout::kFull, {"--help"}, full},
-      {"version into a closed pipe", Stdout::kClosedPipe, {"--version"}, closed},
+      // Text asked for alone is not said to be cut short when its reader took what it wanted.
+      {"version into a closed pipe", Stdout::kClosedPipe, {"--version"}, ""},
       {"a list's screens into a full device", Stdout::kFull, list, full},
       {"a list's screens into a closed pipe", Stdout::kClosedPipe, list, closed},
   };

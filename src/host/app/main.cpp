@@ -60,11 +60,12 @@ bool IsTerminal(FILE* stream) {
   return errno == EIO && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-// Text the user asked for on standard output: exit code 1, and a line why, when it did not
-// all arrive.
+// Text the user asked for on standard output: exit code 1 when it did not all arrive, and a
+// line why, unless its reader took what it wanted and went (`qvmod --help | head -1`).
 int PrintAsked(const std::string& text) {
   if (Print(stdout, text)) return 0;
-  Print(stderr, std::string("qvmod: standard output: ") + std::strerror(errno) + "\n");
+  if (errno != EPIPE)
+    Print(stderr, std::string("qvmod: standard output: ") + std::strerror(errno) + "\n");
   return host::kOutputFailed;
 }
 

@@ -14,6 +14,8 @@ build=$(cd "${1:?usage: first_sound.sh BUILD_DIR [RUNS] [SONG...]}" && pwd)
 runs=${2:-7}
 shift $(($# >= 2 ? 2 : 1))
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/private_pulse.sh
+source "$here/bench/private_pulse.sh"
 work=$(mktemp -d)
 socket=$work/tmux.sock
 server= keeper=
@@ -39,17 +41,7 @@ if [ ${#songs[@]} -eq 0 ]; then
   songs+=("$build/DEMO.MOD")
 fi
 
-export XDG_RUNTIME_DIR=$work/run HOME=$work PULSE_RUNTIME_PATH=$work/run/pulse
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=file:"$work/pa.log" \
-  -L "module-native-protocol-unix" -L "module-null-sink sink_name=bench" -L "module-always-sink" \
-  2>/dev/null &
-server=$!
-for _ in $(seq 50); do [ -S "$PULSE_RUNTIME_PATH/native" ] && break; sleep 0.1; done
-[ -S "$PULSE_RUNTIME_PATH/native" ] || { echo "first_sound: PulseAudio did not start" >&2; exit 1; }
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-pactl set-default-sink bench
-rate=$(pactl info | awk -F': ' '/^Default Sample / {split($2, a, " "); sub("Hz", "", a[3]); print a[3]}')
+start_private_pulse "$work" first_sound || exit 1
 # Silence played throughout keeps the null sink awake at a short period, as a sound card
 # in use is: an idle one wakes at its old, long period first.
 pacat --playback --raw --format=s16le --rate="$rate" --channels=2 --latency-msec=10 </dev/zero &

@@ -21,6 +21,8 @@ runs=${3:-3}
 seconds=${BENCH_SECONDS:-60}
 settle=4  # start-up and the view change, not measured
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/private_pulse.sh
+source "$here/bench/private_pulse.sh"
 work=$(mktemp -d)
 tmux_socket=$work/tmux.sock
 pids=()
@@ -47,18 +49,8 @@ fi
 song=$(realpath "$song")
 
 # The sound server: private, with a null sink as the only device.
-export XDG_RUNTIME_DIR=$work/run HOME=$work PULSE_RUNTIME_PATH=$work/run/pulse
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=file:"$work/pa.log" \
-  -L "module-native-protocol-unix" -L "module-null-sink sink_name=bench" -L "module-always-sink" \
-  2>/dev/null &
-server=$!
+start_private_pulse "$work" realtime || { pids+=("$server"); exit 1; }
 pids+=("$server")
-for _ in $(seq 50); do [ -S "$PULSE_RUNTIME_PATH/native" ] && break; sleep 0.1; done
-[ -S "$PULSE_RUNTIME_PATH/native" ] || { echo "realtime: PulseAudio did not start" >&2; exit 1; }
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-pactl set-default-sink bench
-rate=$(pactl info | awk -F': ' '/^Default Sample / {split($2, a, " "); sub("Hz", "", a[3]); print a[3]}')
 
 # The X server for the window: a display number nobody uses.
 display=

@@ -49,6 +49,9 @@ keeper=$!
 # One tmux server for all the starts, so that its own start is not counted.
 tmux -S "$socket" new-session -d -s idle -x 80 -y 24 "sleep 100000"
 
+# The server's first recording of its monitor comes about a second late, whichever player
+# it hears: one start, not counted, before the table.
+python3 "$here/bench/first_sound.py" bench.monitor "$rate" "$socket" "$build/qvmod" "'$(realpath "${songs[0]}")'" >/dev/null
 median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) print "none"; else print v[int((NR + 1) / 2)]}'; }
 printf '%-40s %8s %8s %8s %8s\n' song bytes qvmod xmp openmpt123
 for song in "${songs[@]}"; do
